@@ -1,0 +1,55 @@
+// Time of day, a monotonic clock and the one waiting primitive every wait of
+// the programs goes through.
+#pragma once
+
+#include <ctime>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/wake.h"
+
+namespace common {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Monotonic milliseconds.
+  virtual std::int64_t NowMs() = 0;
+  // Local time of day.
+  virtual std::tm LocalTime() = 0;
+
+  // Waits until the monotonic time reaches deadlineMs, returning earlier when
+  // a registered source has input or an event of its own falls due. Callers
+  // loop: a return says only "look again".
+  virtual void WaitUntil(std::int64_t deadlineMs) = 0;
+
+  // "HH:MM:SS".
+  std::string TimeText();
+  // "MM-DD-YYYY".
+  std::string DateText();
+  // The seconds field (0-59) of the time of day.
+  int Seconds();
+
+  void AddWakeSource(WakeSource* source);
+  void RemoveWakeSource(WakeSource* source);
+  // Run just before the program goes to sleep (the terminal renders then).
+  void SetBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
+
+ protected:
+  std::vector<WakeSource*> sources_;
+  std::function<void()> beforeWait_;
+};
+
+// The real clock: CLOCK_MONOTONIC, localtime_r, and poll(2) on the sources'
+// descriptors.
+class SystemClock : public Clock {
+ public:
+  std::int64_t NowMs() override;
+  std::tm LocalTime() override;
+  void WaitUntil(std::int64_t deadlineMs) override;
+};
+
+}  // namespace common

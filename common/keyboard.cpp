@@ -1,0 +1,122 @@
+#include "common/keyboard.h"
+
+#include <algorithm>
+
+namespace common {
+
+namespace {
+// Trap number of a key text, or 0.
+int TrapOf(const std::string& key) {
+  if (!IsExtended(key)) return 0;
+  int code = static_cast<unsigned char>(key[1]);
+  if (code >= scan::kF1 && code <= scan::kF10) return code - scan::kF1 + 1;
+  switch (code) {
+    case scan::kUp: return 11;
+    case scan::kLeft: return 12;
+    case scan::kRight: return 13;
+    case scan::kDown: return 14;
+    default: return 0;
+  }
+}
+}  // namespace
+
+void TrapKeyboard::Classify(const std::string& key) {
+  int trap = TrapOf(key);
+  if (trap != 0 && traps_[trap - 1] != TrapState::kOff) {
+    pending_[trap - 1] = true;
+    return;
+  }
+  if (trap >= 1 && trap <= 10 && !screen_.KeyLabel(trap).empty()) {
+    for (char c : screen_.KeyLabel(trap)) queue_.emplace_back(1, c);
+    return;
+  }
+  queue_.push_back(key);
+}
+
+void TrapKeyboard::Pump() {
+  for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) Classify(key);
+}
+
+std::string TrapKeyboard::ReadKey() {
+  Pump();
+  if (queue_.empty()) return "";
+  std::string key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+bool TrapKeyboard::KeyWaiting() {
+  Pump();
+  return !queue_.empty();
+}
+
+void TrapKeyboard::SetTrap(int trap, TrapState state) {
+  if (trap < 1 || trap > 14) return;
+  Pump();  // keys pressed before the change are judged by the old state
+  traps_[trap - 1] = state;
+  if (state == TrapState::kOff) pending_[trap - 1] = false;
+}
+
+bool TrapKeyboard::TakePending(int trap) {
+  if (trap < 1 || trap > 14) return false;
+  Pump();
+  bool p = pending_[trap - 1];
+  pending_[trap - 1] = false;
+  return p;
+}
+
+std::string LockKeyboard::ReadKey() {
+  if (locked_) {
+    Flush();
+    return "";
+  }
+  return source_.ReadKey();
+}
+
+void LockKeyboard::Flush() {
+  while (!source_.ReadKey().empty()) {
+  }
+}
+
+void LockKeyboard::SetLocked(bool locked) {
+  if (locked_ && !locked) Flush();  // keys typed while locked never arrive
+  locked_ = locked;
+}
+
+std::string ReadLine(Screen& screen, LockKeyboard& keys, Clock& clock, const std::string& prompt,
+                     int maxLength, const std::function<void()>& service) {
+  screen.Print(prompt + "? ");
+  const int startCol = screen.CursorCol();
+  const int row = screen.CursorRow();
+  maxLength = std::max(0, std::min(maxLength, Screen::kCols - startCol));
+  std::string line;
+  screen.SetCursorVisible(true);
+  for (;;) {
+    if (service) service();
+    std::string key = keys.ReadKey();
+    if (key.empty()) {
+      clock.WaitUntil(clock.NowMs() + 1000);
+      continue;
+    }
+    if (key.size() != 1) continue;
+    unsigned char c = static_cast<unsigned char>(key[0]);
+    if (c == 13) break;
+    if (c == 8 || c == 127) {
+      if (!line.empty()) {
+        line.pop_back();
+        screen.PrintAt(row, startCol + static_cast<int>(line.size()), " ");
+        screen.Locate(row, startCol + static_cast<int>(line.size()));
+      }
+      continue;
+    }
+    if (c < 32 || static_cast<int>(line.size()) >= maxLength) continue;
+    line += static_cast<char>(c);
+    screen.Print(std::string(1, static_cast<char>(c)));
+  }
+  screen.SetCursorVisible(false);
+  screen.Locate(row, 1);
+  screen.Print("", true);
+  return line;
+}
+
+}  // namespace common

@@ -1,0 +1,83 @@
+#include "common/memory_serial.h"
+
+#include <algorithm>
+
+namespace common {
+
+void MemorySerialPort::Open(const SerialSettings& settings) {
+  settings_ = settings;
+  if (failOpen_) throw SerialError(failKind_, settings.device + ": cannot open (simulated failure)");
+  open_ = true;
+  ++openCount_;
+  rx_.clear();
+}
+
+void MemorySerialPort::Close() { open_ = false; }
+
+void MemorySerialPort::CheckGone() {
+  if (gone_ || (peer_ && peer_->DeviceGone(clock_.NowMs()))) {
+    throw SerialError(SerialErrorKind::kDeviceFault, settings_.device + ": device went away");
+  }
+}
+
+void MemorySerialPort::Pull() {
+  if (!open_) return;
+  std::int64_t now = clock_.NowMs();
+  while (!injected_.empty() && injected_.begin()->first <= now) {
+    rx_ += injected_.begin()->second;
+    injected_.erase(injected_.begin());
+  }
+  if (peer_) {
+    rx_ += peer_->Transmit(now);
+    if (peer_->TakeLineError(now)) lineError_ = true;
+  }
+}
+
+std::size_t MemorySerialPort::Waiting() {
+  CheckGone();
+  Pull();
+  return rx_.size();
+}
+
+std::string MemorySerialPort::Read(std::size_t n) {
+  CheckGone();
+  Pull();
+  n = std::min(n, rx_.size());
+  std::string out = rx_.substr(0, n);
+  rx_.erase(0, n);
+  return out;
+}
+
+void MemorySerialPort::Write(std::string_view bytes) {
+  CheckGone();
+  std::int64_t now = clock_.NowMs();
+  written_.push_back({now, std::string(bytes)});
+  if (peer_) peer_->Receive(bytes, now);
+}
+
+bool MemorySerialPort::Cts() { return cts_ && (!peer_ || peer_->ModemLinesOn(clock_.NowMs())); }
+bool MemorySerialPort::Dsr() { return dsr_ && (!peer_ || peer_->ModemLinesOn(clock_.NowMs())); }
+
+bool MemorySerialPort::TakeLineError() {
+  Pull();
+  bool e = lineError_;
+  lineError_ = false;
+  return e;
+}
+
+std::int64_t MemorySerialPort::NextWakeMs() const {
+  if (!open_) return kNever;
+  std::int64_t next = injected_.empty() ? kNever : injected_.begin()->first;
+  if (peer_) next = std::min(next, peer_->NextTransmitMs());
+  return next;
+}
+
+bool MemorySerialPort::InputReady() { return false; }
+
+std::string MemorySerialPort::WrittenText() const {
+  std::string all;
+  for (const auto& c : written_) all += c.bytes;
+  return all;
+}
+
+}  // namespace common

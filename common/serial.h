@@ -1,0 +1,101 @@
+// Serial port as the programs need it: raw 8-bit characters at a fixed speed,
+// receive buffering, modem status lines and line-error reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/wake.h"
+
+namespace common {
+
+struct SerialSettings {
+  std::string device;  // e.g. "/dev/ttyS0"
+  int baud = 4800;
+  int stopBits = 1;  // 1 or 2
+};
+
+enum class SerialErrorKind {
+  kNoDevice,          // the device does not exist
+  kPermissionDenied,  // no access (hint: the dialout group)
+  kInUse,             // another program has the device open
+  kHandshakeTimeout,  // CTS or DSR stayed off
+  kDeviceFault,       // the device reported a fault or went away (EIO, unplugged)
+  kOther,
+};
+
+class SerialError : public std::runtime_error {
+ public:
+  SerialError(SerialErrorKind kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  SerialErrorKind kind() const { return kind_; }
+
+ private:
+  SerialErrorKind kind_;
+};
+
+class SerialPort : public WakeSource {
+ public:
+  // Opens and configures the device; throws SerialError with a message that
+  // names the device and the reason.
+  virtual void Open(const SerialSettings& settings) = 0;
+  // Releases the device; a later Open succeeds. Safe when closed.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+
+  // Received characters not yet read. Throws kDeviceFault when the device
+  // went away.
+  virtual std::size_t Waiting() = 0;
+  // Up to n of the waiting characters.
+  virtual std::string Read(std::size_t n) = 0;
+  // Writes the bytes, nothing added; returns once they are handed to the
+  // transmitter. Throws kDeviceFault on a write error.
+  virtual void Write(std::string_view bytes) = 0;
+
+  // Modem status lines; a device that cannot report them counts as on.
+  virtual bool Cts() = 0;
+  virtual bool Dsr() = 0;
+  // True once for every framing, parity, overrun or break condition received
+  // since the last call.
+  virtual bool TakeLineError() = 0;
+};
+
+// Waits up to timeoutMs for CTS and DSR to be on; false when they stay off.
+bool WaitForModemLines(SerialPort& port, Clock& clock, int timeoutMs);
+
+// A termios serial device: raw, no flow control, exclusive use (TIOCEXCL plus
+// an advisory lock, so a second program gets a clear "in use" message).
+class TermiosSerialPort : public SerialPort {
+ public:
+  ~TermiosSerialPort() override;
+  void Open(const SerialSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  std::size_t Waiting() override;
+  std::string Read(std::size_t n) override;
+  void Write(std::string_view bytes) override;
+  bool Cts() override;
+  bool Dsr() override;
+  bool TakeLineError() override;
+  int WakeFd() const override { return fd_; }
+  bool InputReady() override { return !buffer_.empty(); }
+
+ private:
+  void Fill();  // moves what the driver holds into buffer_
+  [[noreturn]] void Fault(const char* what, int err);
+
+  int fd_ = -1;
+  std::string device_;
+  std::string buffer_;
+  bool lineError_ = false;
+  bool pendingMark_ = false;  // a 0xFF byte of a PARMRK sequence is pending
+  std::string markBytes_;
+  bool haveCounts_ = false;
+  std::uint64_t errorCount_ = 0;
+};
+
+}  // namespace common

@@ -1,0 +1,42 @@
+// Running a command line through the system's command interpreter.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace common {
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Runs the line, waits for its end; returns its exit status (callers may
+  // ignore it).
+  virtual int Run(const std::string& commandLine) = 0;
+};
+
+// /bin/sh -c LINE. The terminal is handed to the command (suspend) and taken
+// back afterwards (resume).
+class SystemShell : public Shell {
+ public:
+  SystemShell(std::function<void()> suspend, std::function<void()> resume)
+      : suspend_(std::move(suspend)), resume_(std::move(resume)) {}
+  int Run(const std::string& commandLine) override;
+
+ private:
+  std::function<void()> suspend_, resume_;
+};
+
+// Test double: records the lines and runs an optional action for each.
+class RecordingShell : public Shell {
+ public:
+  int Run(const std::string& commandLine) override {
+    lines.push_back(commandLine);
+    if (action) action(commandLine);
+    return 0;
+  }
+  std::vector<std::string> lines;
+  std::function<void(const std::string&)> action;
+};
+
+}  // namespace common

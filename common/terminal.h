@@ -1,0 +1,47 @@
+// The terminal back end: renders a Screen through ncursesw (CP437 glyphs as
+// Unicode, 16 colours and blink, only changed cells), and reads keys from the
+// terminal through KeyDecoder. Restores the terminal on exit, on a fatal
+// error and on SIGTERM/SIGHUP.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/clock.h"
+#include "common/key_decoder.h"
+#include "common/keyboard.h"
+#include "common/screen.h"
+
+namespace common {
+
+// Thrown out of a wait when SIGTERM or SIGHUP arrived; main() catches it,
+// restores the terminal and exits.
+struct TerminationRequested {
+  int signal;
+};
+
+class Terminal : public KeySource {
+ public:
+  // Takes over the controlling terminal (stdin/stdout).
+  Terminal(Screen& screen, Clock& clock);
+  ~Terminal() override;
+
+  // Sends the changed cells (or the whole screen after a resize).
+  void Render();
+  // Leaves curses mode so that another program can use the terminal, and
+  // takes it back.
+  void Suspend();
+  void Resume();
+
+  // KeySource
+  std::string ReadKey() override;
+  int WakeFd() const override;
+  std::int64_t NextWakeMs() const override;
+  bool InputReady() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace common

@@ -1,0 +1,24 @@
+// Something a waiting program must wake up for: input on a file descriptor
+// (real devices) or an event at a known time (simulated links, scripted keys,
+// a pending Escape of the key decoder).
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace common {
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+class WakeSource {
+ public:
+  virtual ~WakeSource() = default;
+  // File descriptor to watch for readable input, or -1.
+  virtual int WakeFd() const { return -1; }
+  // Monotonic time (ms) of the next event this source produces by itself.
+  virtual std::int64_t NextWakeMs() const { return kNever; }
+  // True when input is already buffered and can be read without waiting.
+  virtual bool InputReady() { return false; }
+};
+
+}  // namespace common
