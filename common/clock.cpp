@@ -49,6 +49,12 @@ std::tm SystemClock::LocalTime() {
   return tm;
 }
 
+int SystemClock::WallMillis() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int>(ts.tv_nsec / 1000000);
+}
+
 void SystemClock::WaitUntil(std::int64_t deadlineMs) {
   std::int64_t target = deadlineMs;
   pollfd fds[8];

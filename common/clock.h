@@ -20,6 +20,9 @@ class Clock {
   virtual std::int64_t NowMs() = 0;
   // Local time of day.
   virtual std::tm LocalTime() = 0;
+  // Milliseconds into the current second of the time of day (0-999), so that
+  // a wait can end just when the time text changes.
+  virtual int WallMillis() = 0;
 
   // Waits until the monotonic time reaches deadlineMs, returning earlier when
   // a registered source has input or an event of its own falls due. Callers
@@ -49,6 +52,7 @@ class SystemClock : public Clock {
  public:
   std::int64_t NowMs() override;
   std::tm LocalTime() override;
+  int WallMillis() override;
   void WaitUntil(std::int64_t deadlineMs) override;
 };
 

@@ -28,7 +28,11 @@ class KeyDecoder {
   std::string pending_;
   std::int64_t pendingSince_ = 0;
   std::deque<std::string> keys_;
-  void Decode(bool flush);
+  bool afterCr_ = false;  // the last byte was CR: a LF right after it is dropped
+  bool skipping_ = false;  // inside an over-long sequence: drop up to its final byte
+  // Turns the complete keys at the front of pending_ into key texts; with
+  // flush, an unfinished sequence is ended too. Returns the bytes taken.
+  std::size_t Decode(bool flush);
 };
 
 }  // namespace common

@@ -82,18 +82,22 @@ class TermiosSerialPort : public SerialPort {
   bool Dsr() override;
   bool TakeLineError() override;
   int WakeFd() const override { return fd_; }
-  bool InputReady() override { return !buffer_.empty(); }
+  // Moves what the driver holds into the buffer; true when anything new came
+  // (or the device failed), so that a wait wakes for new input only.
+  bool InputReady() override;
 
  private:
   void Fill();  // moves what the driver holds into buffer_
+  void Unmark(std::string_view raw);  // undoes the driver's PARMRK marking
+  bool CountsChanged();               // TIOCGICOUNT error counters moved
   [[noreturn]] void Fault(const char* what, int err);
 
   int fd_ = -1;
   std::string device_;
   std::string buffer_;
   bool lineError_ = false;
-  bool pendingMark_ = false;  // a 0xFF byte of a PARMRK sequence is pending
-  std::string markBytes_;
+  std::string markBytes_;  // start of a PARMRK sequence split between reads
+  int faultErr_ = 0;       // a read failure noticed while waiting
   bool haveCounts_ = false;
   std::uint64_t errorCount_ = 0;
 };

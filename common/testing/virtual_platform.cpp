@@ -29,6 +29,8 @@ std::tm VirtualClock::LocalTime() {
   return tm;
 }
 
+int VirtualClock::WallMillis() { return static_cast<int>(NowMs() % 1000); }
+
 std::int64_t VirtualClock::NextEvent() {
   std::int64_t next = kNever;
   for (WakeSource* s : sources_) {

@@ -31,6 +31,7 @@ class VirtualClock : public Clock {
   VirtualClock();
   std::int64_t NowMs() override;
   std::tm LocalTime() override;  // wall time = base + NowMs, in UTC
+  int WallMillis() override;
   void WaitUntil(std::int64_t deadlineMs) override;
 
   // Wall-clock time at NowMs() == 0 (seconds since the epoch, UTC).

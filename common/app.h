@@ -1,0 +1,47 @@
+// What both programs' main() share: the command line and running a program
+// body on the real terminal, serial device and shell (or, with --sim, on an
+// in-memory link to a simulated transceiver).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/memory_serial.h"
+#include "common/platform.h"
+
+namespace common {
+
+struct AppInfo {
+  std::string name;           // program name, e.g. "vantrel"
+  std::string purpose;        // one line for the usage text
+  std::string defaultDevice;  // usage text: which device is used without --device
+  bool hasNoHandshake = false;  // offers --no-handshake
+};
+
+struct AppOptions {
+  std::string device;
+  bool deviceGiven = false;
+  bool sim = false;
+  bool noHandshake = false;
+};
+
+// Usage text of the program (ends with a line end).
+std::string UsageText(const AppInfo& info);
+
+// Parses argv. Returns an exit code when the program must stop at once
+// (--help: usage on stdout, 0; --version: 0; unknown option or missing
+// argument: one-line error and usage on stderr, 2); nullopt to run.
+std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out);
+
+// Runs body on the real terminal: SystemClock, Terminal (ncursesw),
+// TermiosSerialPort, SystemShell. When `peer` is non-null (--sim) the serial
+// port is a MemorySerialPort connected to that peer instead. Restores the
+// terminal on every way out: a return gives body's exit code; an exception
+// prints its message after restoring and gives 1; SIGTERM/SIGHUP give
+// 128 + the signal.
+int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
+                  const std::function<int(Platform&)>& body);
+
+}  // namespace common

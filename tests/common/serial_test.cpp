@@ -1,0 +1,161 @@
+#include "common/serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/testing/virtual_platform.h"
+
+namespace common {
+namespace {
+
+// A pseudo-terminal pair: the port opens the slave, the test plays the
+// transceiver on the master.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::ptsname(master_);
+  }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+  }
+
+  void MasterWrite(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::string MasterRead(std::size_t n) {
+    std::string out;
+    while (out.size() < n) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 2000) <= 0) break;
+      char buf[256];
+      ssize_t got = ::read(master_, buf, std::min(sizeof buf, n - out.size()));
+      if (got <= 0) break;
+      out.append(buf, static_cast<std::size_t>(got));
+    }
+    return out;
+  }
+  // Waits (really, briefly) until the port has n characters.
+  std::size_t AwaitWaiting(SerialPort& port, std::size_t n) {
+    for (int i = 0; i < 200 && port.Waiting() < n; ++i) {
+      pollfd p{port.WakeFd(), POLLIN, 0};
+      ::poll(&p, 1, 10);
+    }
+    return port.Waiting();
+  }
+
+  int master_ = -1;
+  std::string slave_;
+};
+
+TEST_F(PtyTest, BytesPassBothWaysUnchanged) {
+  TermiosSerialPort port;
+  port.Open({slave_, 4800, 2});
+  ASSERT_TRUE(port.IsOpen());
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  MasterWrite(all);
+  ASSERT_EQ(AwaitWaiting(port, 256), 256u);
+  EXPECT_EQ(port.Read(100), all.substr(0, 100));
+  EXPECT_EQ(port.Waiting(), 156u);
+  EXPECT_EQ(port.Read(500), all.substr(100));
+  EXPECT_FALSE(port.TakeLineError());
+
+  port.Write("FA00014195000;\r\xff");
+  EXPECT_EQ(MasterRead(16), "FA00014195000;\r\xff");
+  EXPECT_TRUE(port.Cts());  // a pseudo-terminal cannot report: on
+  EXPECT_TRUE(port.Dsr());
+}
+
+TEST_F(PtyTest, ArrivalWakesAWaitOnlyForNewInput) {
+  TermiosSerialPort port;
+  port.Open({slave_, 4800, 1});
+  EXPECT_FALSE(port.InputReady());
+  MasterWrite("IF;");
+  pollfd p{port.WakeFd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_TRUE(port.InputReady());
+  EXPECT_FALSE(port.InputReady());  // seen once; unread input does not wake again
+  EXPECT_EQ(port.Waiting(), 3u);
+}
+
+TEST_F(PtyTest, SecondOpenIsRefusedAsInUseAndReopenWorks) {
+  TermiosSerialPort first, second;
+  first.Open({slave_, 4800, 1});
+  try {
+    second.Open({slave_, 4800, 1});
+    FAIL() << "second open succeeded";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(e.kind(), SerialErrorKind::kInUse);
+    EXPECT_EQ(std::string(e.what()), slave_ + " is in use by another program");
+  }
+  EXPECT_FALSE(second.IsOpen());
+  first.Close();
+  first.Close();  // safe when closed
+  second.Open({slave_, 4800, 1});
+  EXPECT_TRUE(second.IsOpen());
+  second.Close();
+  first.Open({slave_, 4800, 1});
+  MasterWrite("ok");
+  EXPECT_EQ(AwaitWaiting(first, 2), 2u);
+}
+
+TEST(SerialOpenTest, FailuresNameTheDevice) {
+  TermiosSerialPort port;
+  try {
+    port.Open({"/dev/no-such-serial-device", 4800, 1});
+    FAIL() << "opened";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(e.kind(), SerialErrorKind::kNoDevice);
+    EXPECT_EQ(std::string(e.what()), "/dev/no-such-serial-device: no such device");
+  }
+  try {
+    port.Open({"/dev/null", 4800, 1});
+    FAIL() << "opened /dev/null";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(e.kind(), SerialErrorKind::kOther);
+    EXPECT_NE(std::string(e.what()).find("/dev/null: not a serial device"), std::string::npos);
+  }
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PtyTest, VanishedDeviceIsAFault) {
+  TermiosSerialPort port;
+  port.Open({slave_, 4800, 1});
+  ::close(master_);
+  master_ = -1;
+  try {
+    port.Waiting();
+    FAIL() << "no fault";
+  } catch (const SerialError& e) {
+    EXPECT_EQ(e.kind(), SerialErrorKind::kDeviceFault);
+  }
+}
+
+TEST(WaitForModemLinesTest, WaitsInVirtualTime) {
+  testing::VirtualPlatform vp;
+  bool result = true;
+  std::int64_t endedAt = 0;
+  vp.serial.SetModemLines(false, true);
+  testing::ProgramRunner run(vp, [&] {
+    result = WaitForModemLines(vp.serial, vp.clock, 1000);
+    endedAt = vp.clock.NowMs();
+    vp.serial.SetModemLines(true, true);
+    return WaitForModemLines(vp.serial, vp.clock, 1000) ? 0 : 1;
+  });
+  run.RunFor(2000);
+  ASSERT_TRUE(run.Finished());
+  EXPECT_FALSE(result);
+  EXPECT_EQ(endedAt, 1000);
+  EXPECT_EQ(run.ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace common

@@ -1,0 +1,248 @@
+// The serial link to the TS-940S: opening, writing command lines, collecting
+// replies between the steps of the main flow, the counted pause, and the one
+// error handler every failure of the running program goes to.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "ts940ctl/core/program.h"
+
+namespace ts940ctl {
+
+namespace {
+
+constexpr int kHandshakeMs = 1000;
+constexpr int kModemPollMs = 10;
+constexpr std::size_t kReplyKeep = 50;
+constexpr int kOtherFailure = 1;
+
+[[noreturn]] void Raise(const common::SerialError& e) {
+  switch (e.kind()) {
+    case common::SerialErrorKind::kHandshakeTimeout: throw LinkFailure{24, e.what()};
+    case common::SerialErrorKind::kDeviceFault: throw LinkFailure{25, e.what()};
+    default: throw LinkFailure{kOtherFailure, e.what()};
+  }
+}
+
+}  // namespace
+
+std::string HeldKeys::ReadKey() {
+  if (!held_.empty()) {
+    std::string key = std::move(held_.front());
+    held_.pop_front();
+    return key;
+  }
+  return source_.ReadKey();
+}
+
+void HeldKeys::Hold() {
+  for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) {
+    held_.push_back(std::move(key));
+  }
+}
+
+void Ts940Ctl::HoldKeys() {
+  if (keyboard_.Locked()) {
+    keyboard_.Flush();  // keys typed while locked are lost
+  } else {
+    heldKeys_.Hold();
+  }
+}
+
+void Ts940Ctl::PlainPause(int ms) {
+  const std::int64_t deadline = p_.clock.NowMs() + std::max(ms, 0);
+  for (;;) {
+    HoldKeys();
+    if (p_.clock.NowMs() >= deadline) return;
+    p_.clock.WaitUntil(deadline);
+  }
+}
+
+void Ts940Ctl::WaitModemLines() {
+  if (options_.noHandshake) return;
+  const std::int64_t deadline = p_.clock.NowMs() + kHandshakeMs;
+  for (;;) {
+    try {
+      if (p_.serial.Cts() && p_.serial.Dsr()) return;
+    } catch (const common::SerialError& e) {
+      Raise(e);
+    }
+    const std::int64_t now = p_.clock.NowMs();
+    if (now >= deadline) {
+      throw LinkFailure{24, options_.device + ": CTS or DSR stayed off for 1 s"};
+    }
+    HoldKeys();
+    p_.clock.WaitUntil(std::min(deadline, now + kModemPollMs));
+  }
+}
+
+void Ts940Ctl::OpenRadioPort() {
+  try {
+    p_.serial.Open(common::SerialSettings{options_.device, 4800, 2});
+  } catch (const common::SerialError& e) {
+    Raise(e);
+  }
+  WaitModemLines();
+  s_.replyBuffer.clear();
+  lastPollMs_ = -1;
+  replyCollected_ = false;
+  portOpen_ = true;
+}
+
+void Ts940Ctl::SendCommand() {
+  if (!portOpen_) throw LinkFailure{kOtherFailure, "command \"" + s_.commandLine + "\" with the port closed"};
+  WaitModemLines();
+  try {
+    p_.serial.Write(s_.commandLine + "\r");
+  } catch (const common::SerialError& e) {
+    Raise(e);
+  }
+}
+
+bool Ts940Ctl::TakeReceived() {
+  std::string got;
+  try {
+    got = p_.serial.Read(p_.serial.Waiting());
+    if (p_.serial.TakeLineError()) return false;
+  } catch (const common::SerialError& e) {
+    Raise(e);
+  }
+  s_.replyBuffer += got;
+  if (s_.replyBuffer.size() > kReplyKeep) s_.replyBuffer.erase(0, s_.replyBuffer.size() - kReplyKeep);
+  return true;
+}
+
+void Ts940Ctl::CollectReply() {
+  if (!portOpen_ || collecting_) return;
+  std::size_t waiting = 0;
+  try {
+    waiting = p_.serial.Waiting();
+  } catch (const common::SerialError& e) {
+    Raise(e);
+  }
+  if (waiting == 0) return;
+
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{collecting_};
+  collecting_ = true;
+
+  bool ok = TakeReceived();
+  // Keep collecting while characters follow each other more closely than
+  // receivePause: one call takes a whole reply.
+  while (ok) {
+    bool arrived = false;
+    const std::int64_t deadline = p_.clock.NowMs() + std::max(s_.receivePause, 0);
+    while (ok && p_.clock.NowMs() < deadline) {
+      HoldKeys();
+      p_.clock.WaitUntil(deadline);
+      std::size_t more = 0;
+      try {
+        more = p_.serial.Waiting();
+      } catch (const common::SerialError& e) {
+        Raise(e);
+      }
+      if (more > 0) {
+        ok = TakeReceived();
+        arrived = true;
+      }
+    }
+    if (!arrived) break;
+  }
+  collecting_ = false;
+  if (ok) {
+    replyCollected_ = true;
+    return;
+  }
+  LinkErrorHandler(LinkFailure{57, "line error on received data"});
+}
+
+void Ts940Ctl::Pause(int counts) {
+  const std::int64_t deadline = p_.clock.NowMs() + std::max(counts, 0);
+  for (;;) {
+    CollectReply();
+    HoldKeys();
+    if (p_.clock.NowMs() >= deadline) return;
+    p_.clock.WaitUntil(deadline);
+  }
+}
+
+void Ts940Ctl::ClosePort() {
+  portOpen_ = false;
+  p_.serial.Close();
+}
+
+bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
+  SetKeyboardLock(false);
+  switch (failure.code) {
+    case 24:
+      PrintAt(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered.", true);
+      PrintAt(16, 16, "Please ensure equipment is powered up before re-run.", true);
+      break;
+    case 25:
+      PrintAt(15, 20, "An error #25 (DEVICE FAULT) has occurred.", true);
+      PrintAt(16, 16, "Please ensure equipment is powered up before re-run.", true);
+      break;
+    case 57:
+      // Garbled reception: drop what came in and ask again; the interrupted
+      // step goes on (a command it had set up but not sent becomes the poll).
+      s_.replyBuffer.clear();
+      s_.commandLine = kPollCommand;
+      SendCommand();
+      lastPollMs_ = p_.clock.NowMs();
+      replyCollected_ = false;
+      return true;
+    default: {
+      const std::string line1 = "An unrecoverable error has been encountered.";
+      const std::string line2 = "Please re-run the program.";
+      PrintAt(15, 20, line1, true);
+      PrintAt(16, 29, line2, true);
+      ClosePort();
+      exitMessage_ = line1 + "\n" + line2 + "\n";
+      if (!failure.detail.empty()) exitMessage_ += "ts940ctl: " + failure.detail + "\n";
+      exitCode_ = 1;
+      return false;
+    }
+  }
+  ClearStatusLine();
+  SetColor(0, 7);
+  PrintAt(25, 1,
+          std::string(19, ' ') + "HIT ANY KEY TO RESUME  (ESC TO ABORT)" + std::string(22, ' '));
+  SetColor(7, 0);
+  ClosePort();
+  FlushKeyboard();  // only a key pressed after the screen appeared answers it
+  std::string key;
+  for (;;) {
+    key = ReadKeyNow();
+    if (!key.empty()) break;
+    p_.clock.WaitUntil(p_.clock.NowMs() + 1000);
+  }
+  p_.screen.Clear();
+  if (key[0] == '\x1b') {
+    exitCode_ = 1;
+    return false;
+  }
+  SetKeyboardLock(true);
+  return true;
+}
+
+std::string Ts940Ctl::ReadKeyNow() {
+  CollectReply();
+  return keyboard_.ReadKey();
+}
+
+std::string Ts940Ctl::LineInput(const std::string& prompt) {
+  return common::ReadLine(p_.screen, keyboard_, p_.clock, prompt, common::Screen::kCols,
+                          [this] { CollectReply(); });
+}
+
+void Ts940Ctl::Beep() { p_.screen.Beep(); }
+
+void Ts940Ctl::SetColor(int fg, int bg) { p_.screen.SetColor(fg, bg); }
+
+void Ts940Ctl::PrintAt(int row, int col, const std::string& text, bool lineEnd) {
+  p_.screen.PrintAt(row, col, text, lineEnd);
+}
+
+}  // namespace ts940ctl

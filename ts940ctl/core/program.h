@@ -1,0 +1,231 @@
+// ts940ctl: the TS-940S controller. One object owns the program-wide state
+// and the platform; its routines are grouped into files by what they do
+// (core: start-up, dispatch, link, poll and display; ops: key operations).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <deque>
+#include <string>
+
+#include "common/keyboard.h"
+#include "common/platform.h"
+
+namespace ts940ctl {
+
+struct Options {
+  std::string device = "/dev/ttyS0";
+  bool noHandshake = false;  // do not wait for CTS/DSR (cables without those lines)
+};
+
+// A failure of the running program, carried to LinkErrorHandler: 24 device
+// time-out, 25 device fault, 57 device I/O error, anything else unrecoverable.
+struct LinkFailure {
+  int code;
+  std::string detail;
+};
+
+// Thrown to end the program (QUIT, Esc on an error screen, an unrecoverable
+// error); Run() returns the code.
+struct ProgramExit {
+  int code;
+};
+
+// Program-wide state under the names the routines share.
+struct State {
+  // Start-up, dispatch, keys.
+  std::string keyText;
+  std::string answerKey;
+  int stepKeyCode = 0;
+  int stepAmount = 0;
+
+  // Link.
+  std::string commandLine;
+  std::string replyBuffer;
+  int receivePause = 0;
+  int runPause = 0;
+
+  // Status.
+  std::string frequencyField, shownFrequency, frequencyText, modeSuffix;
+  std::string flagsReply, shownFlags, ifFlags, shownIfFlags;
+  int lockOn = 0, holdOn = 0, memoryScanOn = 0;
+  std::string offsetText;
+  int ritOn = 0, xitOn = 0, transmitting = 0, modeCode = 0, vfoFunction = 0;
+  int programScanOn = 0, splitOn = 0;
+  std::string bankDigit, channelDigit;
+  int memoryMode = 0;
+  std::string vfoAText, vfoAMode, vfoBText, vfoBMode;
+  int panelVfo = 0;
+  int panelMemoryLayout = 0;
+  int panelRefreshBlocked = 0;
+  int frequencyChanged = 0;
+  int tuneInProgress = 0;
+  int startupCount = 0;
+
+  // Operations.
+  std::string modeDialogKey;  // key last shown by the mode dialog
+  bool modeJoined = false;
+  int savedVfo = 0;           // VFO in use when memory operation was entered with F1
+  std::string savedLetter;
+  int savedScanMode = 0;      // mode when the programme scan was started
+  int vbtLocked = 0, slopeLocked = 0;
+  std::string vbtBar, lowSlopeBar, highSlopeBar;
+};
+
+// Keys taken from the platform while the program is busy (pauses, reply
+// collection) and kept in order for the next read, so that a wait can drain
+// the key source instead of waking up for the same key again and again.
+class HeldKeys : public common::KeySource {
+ public:
+  explicit HeldKeys(common::KeySource& source) : source_(source) {}
+  std::string ReadKey() override;
+  void Hold();  // moves every waiting key into the queue
+  bool Empty() const { return held_.empty(); }
+
+ private:
+  common::KeySource& source_;
+  std::deque<std::string> held_;
+};
+
+// The poll command and the pacing of the poll.
+inline constexpr const char* kPollCommand = "LK;HD;MS;IF;";
+inline constexpr int kMinPollGapMs = 115;   // one 50-character reply at 4800 baud
+inline constexpr int kReplyTimeoutMs = 230;  // twice that: the reply is not coming
+
+class Ts940Ctl {
+ public:
+  Ts940Ctl(common::Platform& platform, Options options);
+
+  // The whole program; returns the exit code.
+  int Run();
+
+  State& state() { return s_; }
+  common::LockKeyboard& keyboard() { return keyboard_; }
+  common::Screen& screen() { return p_.screen; }
+  // Lines to show on the console after the terminal is restored (the texts
+  // of the unrecoverable error screen and the failure's detail), or "".
+  const std::string& ExitMessage() const { return exitMessage_; }
+
+  // --- core/startup.cpp ---
+  void ShowTitleScreen();
+  void DrawMainScreen();
+  void SetKeyboardLock(bool on);
+  void FlushKeyboard();
+  void WaitKey();  // at most 5 clock seconds, key (or "") into answerKey
+  void ClearPromptArea();
+  void ClearMessageArea();
+  void ClearHintLine();
+  void ClearStatusLine();
+  void ClearSidePanel();
+
+  // --- core/dispatch.cpp ---
+  void MainLoop();  // never returns normally (QUIT ends through QuitProgram)
+  void DispatchKey();
+  void Quit();
+
+  // --- core/link.cpp ---
+  void OpenRadioPort();
+  void SendCommand();  // commandLine + CR; throws LinkFailure
+  void CollectReply(); // service point: runs when characters are waiting
+  void Pause(int counts);  // one count is one millisecond; collects meanwhile
+  void ClosePort();
+  // Returns true to resume at the main screen, false to end (exit code set).
+  bool LinkErrorHandler(const LinkFailure& failure);
+  // Reads one key without waiting, running CollectReply first.
+  std::string ReadKeyNow();
+  // Line input (prompt + "? ") with CollectReply running meanwhile.
+  std::string LineInput(const std::string& prompt);
+  void Beep();
+  void SetColor(int fg, int bg);
+  void PrintAt(int row, int col, const std::string& text, bool lineEnd = false);
+
+  // --- core/status.cpp ---
+  void StartupCommands();
+  void PollOnce();
+  void DecodeFlags();
+  void DecodeStatus();
+  void FormatFrequency();
+  void ShowMode();
+  void ShowVfoPanel();
+
+  // --- ops/frequency_mode.cpp ---
+  void EnterFrequency();
+  void ToggleVfo();
+  void SelectMode();
+  bool AskMode(bool joined);
+
+  // --- ops/tuning_steps.cpp ---
+  void StepFrequency();
+  void StepOffset();
+  void ToggleRit();
+  void ToggleXit();
+  void ClearOffset();
+
+  // --- ops/memory_channels.cpp ---
+  void ToggleMemory();
+  void NextChannel();
+  void NextBank();
+  void WriteMemory();
+  void MemoryToVfo();
+  void StepMemoryDigit(bool bank);  // NextBank (true) and NextChannel (false)
+  // One single-key question at (row, col), repeated with a beep until a key
+  // passes `accept`; false when cancelled (no key in time, or Esc).
+  bool AskKey(int row, int col, const std::string& question,
+              const std::function<bool(const std::string&)>& accept);
+
+  // --- ops/scans.cpp ---
+  void ToggleProgramScan();
+  void ToggleMemoryScan();
+  void ToggleScanHold();
+  void DiscardPendingReply();  // lets a poll reply still arriving finish, then drops it
+  // One memory read ("MR0" + bank + channel + ";"): its 24-character reply, or "".
+  std::string ReadMemoryChannel(const std::string& channel);
+
+  // --- ops/passband.cpp ---
+  void SetVbt();
+  void SetSlope();
+  void ReleasePassband();
+
+  // --- ops/transmit_switches.cpp ---
+  void ToggleTransmit();
+  void ToggleSplit();
+  void ToggleLock();
+  void TuneAntenna();
+
+ private:
+  // Core helpers (core/*.cpp).
+  void StartUp();           // the sequence from the main screen to MainLoop
+  void HoldKeys();          // drains the key source: kept, or thrown away while locked
+  void PlainPause(int ms);  // waits without collecting (keys are held)
+  void WaitForPollOrKey();  // the idle wait of MainLoop
+  bool TakeReceived();      // reads what is waiting; false on a line error
+  void WaitModemLines();    // CTS and DSR, or LinkFailure 24
+
+  common::Platform& p_;
+  Options options_;
+  State s_;
+  HeldKeys heldKeys_;
+  common::LockKeyboard keyboard_;
+  bool portOpen_ = false;
+  bool collecting_ = false;  // CollectReply never re-enters
+  int exitCode_ = 0;
+  std::string exitMessage_;
+  std::int64_t lastPollMs_ = -1;  // when the last poll command went out (-1: none yet)
+  bool replyCollected_ = false;   // a reply burst ended since then
+};
+
+// Megahertz text (no leading blank, at most one point) to the 11-digit hertz
+// field of the "F" command.
+std::string FrequencyToWire(const std::string& mhz);
+// A typed frequency in megahertz, checked and cut to 10 Hz on its decimal text
+// (never through binary floating point): only digits and at most one decimal
+// point, 0.15 to 29.99999; `text` is the shortest form of the cut value
+// ("14.2", "14", "0.15", "14.12345"), empty when refused.
+enum class FrequencyCheck { kAccepted, kBadCharacter, kOutOfRange };
+struct CheckedFrequency {
+  FrequencyCheck result = FrequencyCheck::kBadCharacter;
+  std::string text;
+};
+CheckedFrequency CheckFrequencyText(const std::string& typed);
+
+}  // namespace ts940ctl

@@ -1,0 +1,158 @@
+// Program start, the opening screen, the fixed parts of the main screen and
+// the small console routines every operation shares.
+#include <exception>
+#include <string>
+
+#include "ts940ctl/core/program.h"
+
+namespace ts940ctl {
+
+namespace {
+
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0',
+               kBottomRight = '\xD9', kHorizontal = '\xC4', kVertical = '\xB3', kTee = '\xC2';
+
+// Function-key legend, rows 19 to 23.
+constexpr const char* kLegend[5] = {
+    "F1 - MEMORY    F2 - SLOPE T.  V - VFO-       R - RIT     A| RT  - INC. FREQUENCY",
+    "F3 - M. CHNL+  F4 - VBT       F - FREQUENCY  X - XIT     R| LFT - DEC. FREQUENCY",
+    "F5 - M. BANK+  F6 - PG. SCAN  M - MODE       L - F.LOCK  R| UP  - INC. OFF SET",
+    "F7 - M. SCAN   F8 - S. HOLD   A - ANT.TUNE   S - SPLIT   O| DWN - DEC. OFF SET",
+    "F9 - M. WRITE  F10- SEND      Q - QUIT       * - SEND    W|  C  - CLR. OFF SET",
+};
+constexpr int kLegendJoints[4] = {15, 30, 45, 57};
+
+// A box from (top, left) to (bottom, right) whose inside is blanked.
+void DrawBox(common::Screen& screen, int top, int left, int bottom, int right) {
+  const std::string rule(static_cast<std::size_t>(right - left - 1), kHorizontal);
+  const std::string inside(static_cast<std::size_t>(right - left - 1), ' ');
+  screen.PrintAt(top, left, std::string(1, kTopLeft) + rule + kTopRight, true);
+  for (int row = top + 1; row < bottom; ++row) {
+    screen.PrintAt(row, left, std::string(1, kVertical) + inside + kVertical, true);
+  }
+  screen.PrintAt(bottom, left, std::string(1, kBottomLeft) + rule + kBottomRight, true);
+}
+
+}  // namespace
+
+Ts940Ctl::Ts940Ctl(common::Platform& platform, Options options)
+    : p_(platform), options_(std::move(options)), heldKeys_(platform.keys), keyboard_(heldKeys_) {}
+
+int Ts940Ctl::Run() {
+  try {
+    SetKeyboardLock(true);
+    SetColor(7, 0);
+    p_.screen.Clear();
+    // Function keys arrive as extended keys, never as label texts.
+    for (int key = 1; key <= 10; ++key) p_.screen.SetKeyLabel(key, "");
+    p_.screen.SetLabelLineVisible(false);
+    p_.screen.SetCursorVisible(false);
+    FlushKeyboard();
+    s_.runPause = 15;
+    s_.receivePause = 55;
+    ShowTitleScreen();
+    for (;;) {
+      try {
+        StartUp();
+      } catch (const LinkFailure& failure) {
+        if (!LinkErrorHandler(failure)) return exitCode_;
+      } catch (const common::SerialError& e) {
+        int code = e.kind() == common::SerialErrorKind::kHandshakeTimeout ? 24
+                   : e.kind() == common::SerialErrorKind::kDeviceFault   ? 25
+                                                                         : 1;
+        if (!LinkErrorHandler(LinkFailure{code, e.what()})) return exitCode_;
+      } catch (const std::exception& e) {
+        if (!LinkErrorHandler(LinkFailure{1, e.what()})) return exitCode_;
+      }
+    }
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+}
+
+void Ts940Ctl::StartUp() {
+  DrawMainScreen();
+  OpenRadioPort();
+  StartupCommands();
+  SetKeyboardLock(false);
+  s_.receivePause = s_.runPause;
+  MainLoop();
+}
+
+void Ts940Ctl::ShowTitleScreen() {
+  SetColor(7, 0);
+  PrintAt(6, 24, "KENWOOD TS940S CONTROLLER PROGRAM", true);
+  SetColor(14, 0);
+  PrintAt(12, 3, "BE SURE BOTH THE TRANSCEIVER AND INTERFACE ARE POWERED UP BEFORE CONTINUING.",
+          true);
+  SetColor(0, 7);
+  PrintAt(25, 23, "        Hit any key to continue.     ");
+  SetColor(7, 0);
+  PrintAt(25, 70, "Vers. 1.2");
+  for (;;) {
+    SetKeyboardLock(false);
+    if (!ReadKeyNow().empty()) break;
+    p_.clock.WaitUntil(p_.clock.NowMs() + 1000);
+  }
+  SetKeyboardLock(true);
+  p_.screen.Clear();
+}
+
+void Ts940Ctl::DrawMainScreen() {
+  common::Screen& screen = p_.screen;
+  SetColor(13, 0);
+  PrintAt(1, 22, "Kenwood TS940S Controller");
+  PrintAt(1, 65, "Vers. 1.2", true);
+  SetColor(7, 0);
+  DrawBox(screen, 2, 5, 13, 74);   // main frame
+  DrawBox(screen, 3, 15, 6, 51);   // frequency box
+  DrawBox(screen, 3, 52, 6, 70);   // VFO panel
+  screen.PrintAt(8, 8, std::string(1, kTopLeft) + kTopRight);  // small box
+  screen.PrintAt(9, 8, std::string(1, kVertical) + kVertical);
+  screen.PrintAt(10, 8, std::string(1, kBottomLeft) + kBottomRight, true);
+  PrintAt(5, 17, "Frequency               kHz", true);
+  PrintAt(18, 1, std::string(80, kHorizontal));
+  for (int i = 0; i < 5; ++i) PrintAt(19 + i, 1, kLegend[i]);
+  for (int col : kLegendJoints) {
+    PrintAt(18, col, std::string(1, kTee));
+    for (int row = 19; row <= 23; ++row) PrintAt(row, col, std::string(1, kVertical));
+  }
+  SetColor(7, 0);
+}
+
+void Ts940Ctl::SetKeyboardLock(bool on) { keyboard_.SetLocked(on); }
+
+void Ts940Ctl::FlushKeyboard() { keyboard_.Flush(); }
+
+void Ts940Ctl::WaitKey() {
+  const int start = p_.clock.Seconds();
+  for (;;) {
+    s_.answerKey = ReadKeyNow();
+    if (!s_.answerKey.empty()) return;
+    int now = p_.clock.Seconds();
+    if (start > now) now += 60;
+    // ">=" rather than "==": a clock that skips a second must not make the
+    // wait last another minute.
+    if (now - start >= 5) return;
+    p_.clock.WaitUntil(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
+  }
+}
+
+void Ts940Ctl::ClearPromptArea() {
+  for (int row = 14; row <= 16; ++row) PrintAt(row, 1, std::string(80, ' '), true);
+}
+
+void Ts940Ctl::ClearMessageArea() {
+  for (int row = 14; row <= 17; ++row) PrintAt(row, 1, std::string(79, ' '), true);
+}
+
+void Ts940Ctl::ClearHintLine() { PrintAt(17, 1, std::string(79, ' '), true); }
+
+void Ts940Ctl::ClearStatusLine() { PrintAt(25, 1, std::string(80, ' ')); }
+
+void Ts940Ctl::ClearSidePanel() {
+  PrintAt(4, 53, std::string(17, ' '), true);
+  PrintAt(5, 53, std::string(17, ' '), true);
+}
+
+}  // namespace ts940ctl

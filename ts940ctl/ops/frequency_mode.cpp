@@ -1,0 +1,168 @@
+// Frequency entry for VFO A or B, VFO switching and the mode menu.
+#include <algorithm>
+
+#include "ts940ctl/ops/op_support.h"
+
+namespace ts940ctl {
+
+using ops::EchoText;
+using ops::NumericValue;
+
+namespace {
+constexpr char kEsc = 27;
+bool CancelKey(const std::string& key) { return key.empty() || key == std::string(1, kEsc); }
+}  // namespace
+
+void Ts940Ctl::EnterFrequency() {
+  if (s_.memoryMode || s_.transmitting) return;
+  SetColor(15, 0);
+  PrintAt(20, 35, "FREQUENCY");
+
+  auto cancel = [&] {
+    ClearPromptArea();
+    SetColor(7, 0);
+    PrintAt(20, 35, "FREQUENCY");
+  };
+
+  // Which VFO.
+  std::string letter;
+  for (;;) {
+    const std::string question = "Which VFO (A/B)? ";
+    PrintAt(14, 30, question);
+    WaitKey();
+    const std::string key = s_.answerKey;
+    PrintAt(14, 30 + static_cast<int>(question.size()), EchoText(key));
+    if (CancelKey(key)) {
+      cancel();
+      return;
+    }
+    if (key == "A" || key == "a" || key == "B" || key == "b") {
+      letter = ops::UpperLetter(key);
+      break;
+    }
+    Beep();
+  }
+  const int target = letter == "A" ? 0 : 1;
+
+  // Which frequency.
+  PrintAt(15, 9, "What frequency do you wish in MHZ? (One decimal point only)");
+  std::string mhz;
+  for (;;) {
+    PrintAt(16, 25, "");
+    const std::string typed = LineInput("Freq. in Mhz.");
+    if (typed.empty()) {
+      cancel();
+      return;
+    }
+    CheckedFrequency checked = CheckFrequencyText(typed);
+    if (checked.result == FrequencyCheck::kAccepted) {
+      mhz = checked.text;
+      break;
+    }
+    Beep();
+    // Blank the refused entry (at least the usual 12 columns, all of a longer one).
+    PrintAt(16, 39, std::string(std::max<std::size_t>(12, typed.size() + 1), ' '));
+  }
+
+  SetColor(7, 0);
+  ClearPromptArea();
+  const std::string frequencyCommand = "F" + letter + FrequencyToWire(mhz) + ";";
+  s_.commandLine = frequencyCommand;
+  s_.frequencyField = frequencyCommand.substr(5, 7);
+
+  const bool inUse = s_.vfoFunction == target;
+  if (inUse) {
+    s_.modeDialogKey = letter;
+    s_.modeJoined = true;
+    if (AskMode(true)) {
+      s_.commandLine = frequencyCommand + s_.commandLine;
+    } else {
+      s_.commandLine = frequencyCommand;
+    }
+  }
+  SendCommand();
+
+  FormatFrequency();
+  PrintAt(20, 35, "FREQUENCY");
+  if (target == 1) {
+    s_.vfoBText = s_.frequencyText;
+  } else {
+    s_.vfoAText = s_.frequencyText;
+  }
+  ShowVfoPanel();
+  if (inUse) {
+    SetColor(13, 0);
+    PrintAt(5, 37 - static_cast<int>(s_.frequencyText.size()), s_.frequencyText);
+    SetColor(7, 0);
+  }
+}
+
+void Ts940Ctl::ToggleVfo() {
+  if (s_.memoryMode || s_.transmitting) return;
+  SetColor(15, 0);
+  // The letter shown after "VFO-" is the VFO that the next press selects.
+  if (s_.vfoFunction != 0) {
+    s_.commandLine = "FN0;";
+    PrintAt(19, 39, "B");
+    s_.vfoFunction = 0;
+  } else {
+    s_.commandLine = "FN1;";
+    PrintAt(19, 39, "A");
+    s_.vfoFunction = 1;
+  }
+  SetColor(7, 0);
+  SendCommand();
+}
+
+void Ts940Ctl::SelectMode() {
+  if (s_.memoryMode || s_.transmitting) return;
+  s_.modeDialogKey.clear();
+  SetColor(15, 0);
+  PrintAt(21, 35, "MODE");
+  AskMode(false);
+}
+
+bool Ts940Ctl::AskMode(bool joined) {
+  SetColor(13, 0);
+  PrintAt(14, 22, "LSB = 1                         AM = 4");
+  PrintAt(15, 22, "USB = 2                         FM = 5");
+  int menuKey = 0;
+  for (;;) {
+    SetColor(13, 0);
+    PrintAt(16, 23, "CW = 3     ");
+    SetColor(15, 0);
+    PrintAt(16, 34, "Which(1-6)?");
+    SetColor(13, 0);
+    PrintAt(16, 45, "        FSK = 6");
+    PrintAt(16, 46, EchoText(s_.modeDialogKey));
+    WaitKey();
+    const std::string key = s_.answerKey;
+    if (!key.empty()) s_.modeDialogKey = key;
+    PrintAt(16, 46, EchoText(key));
+    if (CancelKey(key)) {
+      ClearPromptArea();
+      SetColor(7, 0);
+      PrintAt(21, 35, "MODE");
+      s_.modeJoined = false;
+      return false;
+    }
+    menuKey = static_cast<int>(NumericValue(key));
+    if (key.size() == 1 && menuKey >= 1 && menuKey <= 6) break;
+    Beep();
+  }
+
+  // The menu lists AM as 4 and FM as 5; the transceiver codes FM 4, AM 5.
+  s_.modeCode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
+  SetColor(7, 0);
+  for (int row = 7; row <= 12; ++row) PrintAt(row, 22, std::string(7, ' '));
+  PrintAt(21, 35, "MODE");
+  ClearPromptArea();
+  s_.commandLine = "MD" + std::to_string(s_.modeCode) + ";";
+  if (!joined) {
+    SendCommand();
+    ShowMode();
+  }
+  return true;
+}
+
+}  // namespace ts940ctl

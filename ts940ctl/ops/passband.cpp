@@ -1,0 +1,203 @@
+// VBT and slope tuning as percentages, with their bar pictures in the VFO
+// panel, and the release of both controls.
+#include "ts940ctl/ops/op_support.h"
+
+namespace ts940ctl {
+
+using ops::kShade;
+using ops::kVerticalLine;
+using ops::NumericValue;
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr int kNoticePause = 1500;
+constexpr int kRetryPause = 2000;
+constexpr int kShowPause = 2000;
+
+const std::string kFullBar(8, kShade);
+const std::string kBothLocked =
+    "Both the VBT and SLOPE TUNE CTRL'S are locked. Use ^C to return to normal.";
+
+// "TRY AGAIN!!!" with its blanks, as wide as the line it covers.
+std::string RetryNotice(int trailing) {
+  return std::string(18, ' ') + "TRY AGAIN!!!" + std::string(trailing, ' ');
+}
+
+bool AllDigits(const std::string& text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Bar picture in the VFO panel: the title on row 4 with the centre line in
+// column 61, the left bar ending in column 60 and the right bar from 62.
+void Ts940Ctl::DrawPassbandPicture(const std::string& title, const std::string& left,
+                                   const std::string& right, int leftColor, int rightColor) {
+  SetColor(15, 0);
+  PrintAt(4, 53, title + std::string(1, kVerticalLine));
+  SetColor(leftColor, 0);
+  PrintAt(5, 61 - static_cast<int>(left.size()), left);
+  SetColor(15, 0);
+  PrintAt(5, 61, std::string(1, kVerticalLine));
+  SetColor(rightColor, 0);
+  PrintAt(5, 62, right);
+  SetColor(7, 0);
+}
+
+// Reads a percentage 1-100 at row 16, column 10; "" when the line was empty.
+// A refused entry beeps, shows the retry notice for a moment and asks again.
+std::string Ts940Ctl::AskPercentage(const std::string& prompt, int rangeTrailing,
+                                    int digitTrailing) {
+  for (;;) {
+    PrintAt(16, 10, "");
+    const std::string typed = LineInput(prompt);
+    if (typed.empty()) return "";
+    const double value = NumericValue(typed);
+    int trailing = 0;
+    if (value < 1 || value > 100) {
+      trailing = rangeTrailing;
+    } else if (!AllDigits(typed)) {
+      trailing = digitTrailing;
+    } else {
+      return typed;
+    }
+    Beep();
+    PrintAt(16, 10, RetryNotice(trailing));
+    Pause(kRetryPause);
+    SetColor(7, 0);
+    PrintAt(16, 10, std::string(71, ' '));  // the notice and anything typed beyond it
+  }
+}
+
+void Ts940Ctl::SetVbt() {
+  if (s_.modeCode != 3 && s_.modeCode != 6) {
+    SetColor(15, 0);
+    PrintAt(15, 15, "VBT tuning is only operational in the CW or FSK modes!");
+    SetColor(7, 0);
+    Pause(kNoticePause);
+    ClearPromptArea();
+    return;
+  }
+  if (!s_.vbtLocked) {
+    SetColor(13, 0);
+    PrintAt(14, 1, "If the VBT control has been operated manually, the display may not be correct.");
+    SetColor(7, 0);
+    s_.vbtBar = kFullBar;
+  }
+  ClearSidePanel();
+  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, 7, 7);
+  SetColor(15, 0);
+  PrintAt(20, 21, "VBT");
+
+  const std::string typed = AskPercentage("What percentage of bandpass do you wish (1-100%) ", 31, 31);
+  if (typed.empty()) {
+    ClearPromptArea();
+    SetColor(7, 0);
+    ClearSidePanel();
+    ShowVfoPanel();
+    PrintAt(20, 21, "VBT");
+    return;
+  }
+  SetColor(7, 0);
+  const int percentage = static_cast<int>(NumericValue(typed));
+  ClearPromptArea();
+  s_.vbtLocked = 1;
+  s_.vbtBar = ops::ShadeBar(percentage);
+  PrintAt(5, 53, std::string(17, ' '));
+  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, 15, 15);
+  SetColor(13, 0);
+  PrintAt(25, 3, s_.slopeLocked ? kBothLocked
+                                : "The VBT TUNE CONTROL is locked. Use ^C to return to normal operation.");
+  SetColor(7, 0);
+  PrintAt(20, 21, "VBT");
+  s_.commandLine = "VB" + ops::PassbandValue(percentage) + ";";
+  SendCommand();
+  Pause(kShowPause);
+  ClearSidePanel();
+  ShowVfoPanel();
+}
+
+void Ts940Ctl::SetSlope() {
+  if (s_.modeCode > 2) {
+    SetColor(15, 0);
+    PrintAt(15, 10, "Slope tuning is only available during Side Band operation!");
+    SetColor(7, 0);
+    Pause(kNoticePause);
+    ClearPromptArea();
+    return;
+  }
+  if (!s_.slopeLocked) {
+    SetColor(13, 0);
+    PrintAt(14, 1, "If the SLOPE control has been operated manually, the display may not be correct.");
+    s_.lowSlopeBar = kFullBar;
+    s_.highSlopeBar = kFullBar;
+  }
+  ClearSidePanel();
+  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar, 7, 7);
+
+  auto cancel = [&] {
+    ClearPromptArea();
+    SetColor(7, 0);
+    ClearSidePanel();
+    ShowVfoPanel();
+    PrintAt(19, 21, "SLOPE T.");
+  };
+
+  bool low = false;
+  for (;;) {
+    SetColor(15, 0);
+    PrintAt(19, 21, "SLOPE T.");
+    const std::string question = "Adjust the LOW or HIGH SLOPE (H/L)? ";
+    PrintAt(16, 20, question);
+    WaitKey();
+    const std::string key = s_.answerKey;
+    PrintAt(16, 20 + static_cast<int>(question.size()), ops::EchoText(key));
+    if (key.empty() || key == std::string(1, kEsc)) return cancel();
+    if (key == "L" || key == "l" || key == "H" || key == "h") {
+      low = key == "L" || key == "l";
+      break;
+    }
+    Beep();
+  }
+
+  const std::string typed = AskPercentage(
+      low ? "What percentage of LOW SLOPE tuning do you wish (1-100%) "
+          : "What percentage of HIGH SLOPE tuning do you wish (1-100%) ",
+      34, 32);
+  if (typed.empty()) return cancel();
+
+  const int percentage = static_cast<int>(NumericValue(typed));
+  ClearPromptArea();
+  s_.slopeLocked = 1;
+  (low ? s_.lowSlopeBar : s_.highSlopeBar) = ops::ShadeBar(percentage);
+  PrintAt(5, 53, std::string(17, ' '));
+  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar, low ? 15 : 7, low ? 7 : 15);
+  SetColor(13, 0);
+  PrintAt(25, 3, s_.vbtLocked ? kBothLocked
+                              : "The SLOPE TUNE CONTROL is locked. Use ^C to return to normal operation.");
+  SetColor(7, 0);
+  PrintAt(19, 21, "SLOPE T.");
+  s_.commandLine = (low ? "SL" : "SH") + ops::PassbandValue(percentage) + ";";
+  SendCommand();
+  Pause(kShowPause);
+  ClearSidePanel();
+  ShowVfoPanel();
+}
+
+void Ts940Ctl::ReleasePassband() {
+  if (s_.transmitting) return;
+  s_.vbtLocked = 0;
+  s_.slopeLocked = 0;
+  s_.vbtBar.clear();
+  s_.lowSlopeBar.clear();
+  s_.highSlopeBar.clear();
+  ClearStatusLine();
+  s_.commandLine = "LO;";
+  SendCommand();
+}
+
+}  // namespace ts940ctl

@@ -1,0 +1,133 @@
+// Frequency and offset steps with their repeat windows, RIT, XIT and
+// clearing the offset.
+#include "ts940ctl/ops/op_support.h"
+
+namespace ts940ctl {
+
+namespace {
+
+constexpr int kRepeatPasses = 5;
+constexpr int kFrequencyPassPause = 55;
+constexpr int kOffsetPassPause = 70;
+constexpr int kClearOffsetPause = 400;
+
+// Code of the key for the repeat check: the scan code of an extended key,
+// the character code otherwise (the last character in both cases).
+int LastCode(const std::string& key) {
+  return key.empty() ? -1 : static_cast<unsigned char>(key.back());
+}
+
+}  // namespace
+
+void Ts940Ctl::StepFrequency() {
+  if (s_.memoryMode || s_.transmitting || s_.lockOn) return;
+  const bool up = s_.stepAmount > 0;
+  SetColor(15, 0);
+  if (up) {
+    PrintAt(19, 67, "INC. FREQUENCY");
+    PrintAt(12, 55, "UP");
+  } else {
+    PrintAt(20, 67, "DEC. FREQUENCY");
+    PrintAt(12, 50, "DOWN");
+  }
+  const std::string letter = s_.vfoFunction == 0 ? "A" : "B";
+
+  // The run steps from the last value sent, not from a fresh status read.
+  long long working = static_cast<long long>(ops::NumericValue(s_.frequencyField));
+  bool step = true;
+  while (step) {
+    working += s_.stepAmount;
+    if (working < 0) working = 0;  // no sign on the wire
+    std::string wire = std::to_string(working) + "0";
+    if (wire.size() < 11) wire.insert(0, 11 - wire.size(), '0');
+    s_.commandLine = "F" + letter + wire + ";";
+    SendCommand();
+
+    step = false;
+    for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
+      FlushKeyboard();
+      Pause(kFrequencyPassPause);
+      step = LastCode(ReadKeyNow()) == s_.stepKeyCode;
+    }
+  }
+
+  FlushKeyboard();
+  SetColor(7, 0);
+  PrintAt(19, 67, "INC. FREQUENCY");
+  PrintAt(20, 67, "DEC. FREQUENCY");
+  PrintAt(12, 50, std::string(7, ' '));
+}
+
+void Ts940Ctl::StepOffset() {
+  if (s_.transmitting) return;
+  SetColor(15, 0);
+  if (s_.stepKeyCode == common::scan::kUp) {
+    PrintAt(21, 67, "INC. OFF SET");
+  } else {
+    PrintAt(22, 67, "DEC. OFF SET");
+  }
+  const std::string command = s_.commandLine;
+  bool step = true;
+  while (step) {
+    s_.commandLine = command;
+    SendCommand();
+    step = false;
+    for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
+      FlushKeyboard();
+      Pause(kOffsetPassPause);
+      step = LastCode(ReadKeyNow()) == s_.stepKeyCode;
+    }
+  }
+  FlushKeyboard();
+  SetColor(7, 0);
+  PrintAt(21, 67, "INC. OFF SET");
+  PrintAt(22, 67, "DEC. OFF SET");
+}
+
+void Ts940Ctl::ToggleRit() {
+  s_.ritOn = s_.ritOn ? 0 : 1;
+  s_.commandLine = s_.ritOn ? "RT1;" : "RT0;";
+  if (s_.ritOn) {
+    SetColor(15, 0);
+    PrintAt(4, 44, "RIT");
+    PrintAt(7, 60, "RIT");
+    PrintAt(19, 50, "RIT");
+    SetColor(7, 0);
+  } else {
+    PrintAt(4, 44, "   ");
+    PrintAt(7, 60, "   ");
+    PrintAt(19, 50, "RIT");
+  }
+  SendCommand();
+}
+
+void Ts940Ctl::ToggleXit() {
+  if (s_.transmitting) return;
+  s_.xitOn = s_.xitOn ? 0 : 1;
+  s_.commandLine = s_.xitOn ? "XT1;" : "XT0;";
+  if (s_.xitOn) {
+    SetColor(15, 0);
+    PrintAt(4, 48, "XIT");
+    PrintAt(7, 64, "XIT");
+    PrintAt(20, 50, "XIT");
+    SetColor(7, 0);
+  } else {
+    PrintAt(4, 48, "   ");
+    PrintAt(7, 64, "   ");
+    PrintAt(20, 50, "XIT");
+  }
+  SendCommand();
+}
+
+void Ts940Ctl::ClearOffset() {
+  if (ops::NumericValue(s_.offsetText) == 0) return;
+  SetColor(15, 0);
+  PrintAt(23, 67, "CLR. OFF SET");
+  SetColor(7, 0);
+  s_.commandLine = "RC;";
+  SendCommand();
+  Pause(kClearOffsetPause);
+  PrintAt(23, 67, "CLR. OFF SET");
+}
+
+}  // namespace ts940ctl

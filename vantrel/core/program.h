@@ -1,0 +1,258 @@
+// vantrel: the TS-440S controller. One object owns the program-wide state
+// and the platform it runs on; its routines are grouped into files by what
+// they do (core: start-up, link, status; ui: screen, menus, field input,
+// title; ops: the operations and the memory files).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+#include "common/keyboard.h"
+#include "common/platform.h"
+
+namespace vantrel {
+
+struct Options {
+  std::string device;        // serial device that replaces the configured port
+  bool deviceGiven = false;  // --device or --sim
+};
+
+// Program-wide state, under the names the routines share. Numbers start at
+// 0, texts empty.
+struct State {
+  // Start-up and configuration ("vantrel.def": configName 12 bytes, configPort 1).
+  std::string configName;
+  std::string configPort;
+  int portNumber = 0;
+  int quitRequested = 0;
+  int restartRequested = 0;
+  int shellReturned = 0;
+  int startupPhase = 0;
+
+  // Command link.
+  std::string commandText;
+  int answerLength = 0;
+  std::string answer;
+
+  // Transceiver status.
+  std::string ifRecord;
+  std::string ifPrevious;
+  int functionCode = 0;
+  int lastVfo = 0;
+  std::string splitDigit;
+  int splitOn = 0;
+  std::string modeDigit;
+  int ritOn = 0;
+  int xitOn = 0;
+  std::string memoryChannel;
+  int splitChannel = 0;
+  std::array<std::string, 2> vfoMode;
+  std::string vfoAAnswer, vfoBAnswer;
+  std::string memRxAnswer, memTxAnswer;
+  std::string memChannelShown;
+  std::array<std::string, 4> sourceLine;
+  std::array<std::string, 4> sourceLineMode;
+  std::array<int, 4> lineChanged{};
+  int layoutRow = 0;
+
+  // Screen: the box rectangle (inclusive frame edges) and the clock row.
+  int boxTop = 0, boxBottom = 0, boxLeft = 0, boxRight = 0;
+  std::string shownTime, shownDate, shownFileName;
+  bool fileNameShown = false;
+
+  // Menus and field input.
+  std::string validKeys;
+  int choiceIndex = 0;
+  int itemCount = 0;  // items of the pull-down last drawn (prompt row = itemCount + 14)
+  int fieldRow = 0, fieldColumn = 0, fieldKind = 0;
+  int fieldInvalid = 0;
+
+  // Memory list and files.
+  std::array<std::string, 110> memoryTable;
+  std::string memoryFileName;
+  int memoryPage = 0;
+  int entryIndex = 0;
+  std::string entryText;
+};
+
+// The built-in menu table: pull-down rows 1-6 and the menu bar (row 7).
+enum MenuRow { kMenuSelect = 1, kMenuFreq, kMenuMode, kMenuIncr, kMenuCopy, kMenuFiles, kMenuBar };
+const char* MenuDefinition(int row);
+
+// A source snapshot for COPY.
+struct CopySnapshot {
+  int kind = 0;          // 0 VFO, 1 memory entry
+  std::string text;      // 13 characters: frequency, blank, mode
+  std::string frequency; // 11 digits of hertz
+  std::string modeDigit; // one digit
+};
+
+class Vantrel {
+ public:
+  Vantrel(common::Platform& platform, Options options);
+
+  // The whole program: start-up, main loop, restarts; returns the exit code.
+  int Run();
+
+  State& state() { return s_; }
+  const State& state() const { return s_; }
+  common::TrapKeyboard& keyboard() { return keyboard_; }
+
+  // --- core/startup.cpp ---
+  // One start-up (steps 1-14); false when a link time-out asks for a restart.
+  bool ProgramStart();
+  void RestartProgram();  // closes the port and open files; Run() starts again
+  void OpenConfig();      // "vantrel.def" as record file 3, 13-byte records
+  void InstallationPrompt();
+  // Waits for one key (any key text, label characters one by one).
+  std::string WaitForKey();
+
+  // --- core/link.cpp ---
+  void SendCommand();  // commandText plain, then ReadAnswer
+  void ReadAnswer();   // exactly answerLength characters under the 3-second guard
+  void LinkTimeout();
+  void SendPlain(std::string_view command);
+  void SendWithLineEnd(std::string_view command);
+  // Serial input count, noting a change for the serial-arrival trap.
+  std::size_t SerialWaiting();
+  std::string SerialRead(std::size_t n);
+
+  // --- core/status.cpp ---
+  void StatusUpdate();
+
+  // --- ui/main_screen.cpp ---
+  void DrawBox();
+  void ClearBox();
+  void RestorePanel();
+  void DrawMainScreen();
+  void ShowStatus();
+  void RefreshReadouts();
+  void ShowMemoryPage();
+
+  // --- ui/title_screen.cpp ---
+  void DrawTitleScreen();
+  void DrawSmallLogo();
+
+  // --- ui/main_loop.cpp ---
+  // Runs passes until QUIT (returns true) or a restart is due (returns false).
+  bool MainLoop();
+  void ShowMenuKeys();
+  void ShowValidKeys();
+  void DrawPullDown(int menuRow);
+  void MatchKey();
+  void DisableKeyTraps();
+  void RunExternal(const std::string& commandLine);  // LOG and CNTL
+
+  // --- ui/field_input.cpp ---
+  void ReadField();
+
+  // --- ops/operation_frame.cpp ---
+  void OpenOperationMenu(const std::string& letters, int menuRow, bool drawFrame);
+  void CloseOperationMenu();
+
+  // --- ops/select_source.cpp ---
+  void SelectSource();
+
+  // --- ops/frequency_entry.cpp ---
+  void SetFrequency();
+  void ReadFrequencyField();
+  // Read-change-write of one channel half (half: 0 receive, 1 transmit;
+  // index: its memory-list index) with a new 11-digit frequency.
+  void RewriteMemoryChannel(int half, const std::string& channel, int index,
+                            const std::string& newFrequency);
+
+  // --- ops/mode_setting.cpp ---
+  void SetSourceMode();
+  // The same with a new mode digit.
+  void RewriteMemoryChannelMode(int half, const std::string& channel, int index,
+                                const std::string& modeDigit);
+
+  // --- ops/increment_tuning.cpp ---
+  void IncrementTune();
+  void ShowIncrementStatus();
+  void OffsetStepUp();
+  void OffsetStepDown();
+  void VfoStepUp();
+  void VfoStepDown();
+  // The read-out part of VfoStepUp/VfoStepDown (step +1 or -1).
+  void StepVfoReadout(int step);
+
+  // --- ops/copy_exchange.cpp ---
+  void CopyExchange();
+  CopySnapshot ResolveCopySource(const std::string& specification);
+  void CopyToVfo(const CopySnapshot& from, const std::string& to);
+  void CopyToMemory(const CopySnapshot& from, const std::string& to);
+
+  // --- ops/memory_files.cpp ---
+  void OpenMemoryFile();
+  void LoadMemoryFile();
+  void SaveMemoryFile();
+  void UpdateMemoryEntry();
+  void ReadRadioMemories();
+  void FirstUseMemoryFile();
+  void MemoryFiles();
+  void ListMemoryFiles();
+  void LoadTableIntoRadio();
+
+  // Counted pause: one count is one millisecond.
+  void Pause(int counts);
+  // Waits until deadlineMs (monotonic) or until a key or serial input
+  // arrives, whichever is first; keys are taken into the trap keyboard and
+  // the serial count is noted for the serial-arrival trap. Every wait of the
+  // program goes through here; callers loop.
+  void Wait(std::int64_t deadlineMs);
+  // Serial-arrival trap (the main loop arms it; StatusUpdate switches it off).
+  void SetSerialTrap(common::TrapState state);
+  common::TrapState SerialTrap() const { return serialTrap_; }
+  bool SerialUpdatePending() const { return serialPending_; }
+
+ private:
+  common::Platform& p_;
+  Options options_;
+  State s_;
+  common::TrapKeyboard keyboard_;
+
+  // Serial-arrival trap.
+  common::TrapState serialTrap_ = common::TrapState::kOff;
+  bool serialPending_ = false;
+  std::size_t serialSeen_ = 0;
+
+  // Files by number: 2 memory file, 3 configuration.
+  common::RecordFile memoryFile_;
+  common::RecordFile configFile_;
+
+  friend class VantrelTestAccess;
+};
+
+// Conversions shared by the status display and the operations (core/conversions.cpp).
+// Display form "MM.kkk.hh" of frequency digits starting at freqStart (1-based).
+std::string FormatFrequency(const std::string& digits, int freqStart);
+// 11-digit hertz string of a 9-character display frequency.
+std::string FrequencyDigits(const std::string& display);
+// Three-character mode name of a mode digit ("   " for 0 or anything else).
+std::string ModeName(const std::string& digit);
+// Mode digit of a three-character mode name.
+std::string ModeDigitFromName(const std::string& name);
+// Display frequency moved by the signed offset in ifRecord positions 19-23.
+std::string ApplyOffset(const std::string& display, const std::string& ifRecord);
+
+// BASIC-style number conversions: text to number reads blanks, a sign,
+// digits and one point up to the first other character (0 when none);
+// number to text gives a leading blank or "-" and the shortest decimal form.
+double TextToNumber(std::string_view text);
+std::string NumberToText(double value);
+
+// The source list layouts: 14 rows of five (label code, source code) pairs
+// (core/status.cpp). Label codes 0 "TR ", 1 "RX ", 2 "TX ", 3 rule; source
+// codes 0-3 the source lines, 4 a rule.
+extern const std::array<std::array<std::array<int, 2>, 5>, 14> displayLayoutTable;
+
+// Memory list entries (ops/memory_list.cpp): the label of entry 0-109
+// ("00f".."89f", "90r", "90t", .. "99t") and a cleared entry with it.
+std::string MemoryEntryLabel(int index);
+std::string ClearedMemoryEntry(int index);
+
+}  // namespace vantrel

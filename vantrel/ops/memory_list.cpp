@@ -1,0 +1,144 @@
+// The memory list: its .MRY file (110 records of 17 bytes), loading, saving,
+// single-entry updates, and reading all channels from the transceiver.
+#include <cstdio>
+#include <string>
+
+#include "common/files.h"
+#include "vantrel/core/program.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t kRecordLength = 17;
+constexpr std::size_t kEntries = 110;
+constexpr std::size_t kFileLength = kRecordLength * kEntries;  // 1870
+
+// Two-digit text of 0-99.
+std::string TwoDigits(int n) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", n);
+  return buffer;
+}
+
+}  // namespace
+
+std::string MemoryEntryLabel(int index) {
+  if (index < 90) return TwoDigits(index) + "f";
+  int channel = 90 + (index - 90) / 2;
+  return TwoDigits(channel) + ((index - 90) % 2 == 0 ? "r" : "t");
+}
+
+std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  0.000.00    "; }
+
+void Vantrel::OpenMemoryFile() { memoryFile_.Open(s_.memoryFileName, kRecordLength); }
+
+void Vantrel::LoadMemoryFile() {
+  OpenMemoryFile();
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    bool complete = false;
+    std::string record = memoryFile_.Read(i + 1, &complete);
+    if (!complete) {
+      s_.memoryTable[i] = ClearedMemoryEntry(static_cast<int>(i));
+      continue;
+    }
+    s_.memoryTable[i] = common::GetField(record, 0, 3) + " " + common::GetField(record, 4, 9) +
+                        " " + common::GetField(record, 14, 3);
+  }
+  memoryFile_.Close();
+}
+
+void Vantrel::SaveMemoryFile() {
+  // The whole file is replaced at once, so an interrupted save never leaves
+  // a mixture of old and new records.
+  std::string contents;
+  contents.reserve(kFileLength);
+  for (std::size_t i = 0; i < kEntries; ++i) {
+    std::string entry = s_.memoryTable[i];
+    entry.resize(kRecordLength, ' ');
+    std::string record(kRecordLength, ' ');
+    common::SetField(record, 0, 3, entry.substr(0, 3));
+    common::SetField(record, 4, 9, entry.substr(4, 9));
+    common::SetField(record, 14, 3, entry.substr(14, 3));
+    contents += record;
+  }
+  if (memoryFile_.IsOpen()) memoryFile_.Close();
+  common::WriteFileAtomically(s_.memoryFileName, contents);
+}
+
+void Vantrel::UpdateMemoryEntry() {
+  if (s_.entryIndex < 0 || s_.entryIndex >= static_cast<int>(kEntries)) return;
+  const auto index = static_cast<std::size_t>(s_.entryIndex);
+  std::string text = s_.entryText;
+  text.resize(13, ' ');
+  std::string& entry = s_.memoryTable[index];
+  entry.resize(kRecordLength, ' ');
+  entry.replace(4, 13, text);
+
+  OpenMemoryFile();
+  if (memoryFile_.Length() != kFileLength) {
+    // A short or damaged file: writing one record would leave a gap of
+    // undefined bytes, so the whole list is written instead.
+    memoryFile_.Close();
+    SaveMemoryFile();
+  } else {
+    std::string record = memoryFile_.Read(index + 1);
+    common::SetField(record, 4, 9, text.substr(0, 9));
+    common::SetField(record, 14, 3, text.substr(10, 3));
+    memoryFile_.Write(index + 1, record);
+    memoryFile_.Close();
+  }
+
+  const int page = s_.memoryPage;
+  const int i = s_.entryIndex;
+  if ((page == 0 && i < 55) || (page == 55 && i >= 55)) {
+    int d = i - page;
+    if (d < 11) {
+      p_.screen.PrintAt(13 + d, 31, text);
+    } else if (d < 33) {
+      p_.screen.PrintAt(d - 9, 49, text);
+    } else {
+      p_.screen.PrintAt(d - 31, 67, text);
+    }
+  }
+}
+
+void Vantrel::ReadRadioMemories() {
+  // Filled into a copy: a time-out part-way leaves the list as it was.
+  std::array<std::string, 110> table = s_.memoryTable;
+  for (int n = 0; n < 100; ++n) {
+    const std::string nn = TwoDigits(n);
+    for (int half = 0; half < (n >= 90 ? 2 : 1); ++half) {
+      s_.commandText = (half == 0 ? "mr00" : "mr10") + nn + ";";
+      s_.answerLength = 24;
+      SendCommand();
+      if (s_.restartRequested == 1) return;
+      const std::string& a = s_.answer;
+      std::string mode = ModeName(a.substr(17, 1));
+      std::string frequency = FormatFrequency(a, 10);
+      std::string kind = n < 90 ? "f" : (half == 1 ? "t" : "r");
+      int index = n < 90 ? n : (half == 0 ? 2 * n - 90 : 2 * n - 89);
+      table[static_cast<std::size_t>(index)] = nn + kind + " " + frequency + " " + mode;
+    }
+  }
+  s_.memoryTable = table;
+}
+
+void Vantrel::FirstUseMemoryFile() {
+  configFile_.Close();
+  ReadRadioMemories();
+  if (s_.restartRequested == 1) {
+    // No list was read: forget the name again so that the next start
+    // reads the transceiver instead of loading a file that holds nothing.
+    OpenConfig();
+    std::string record = configFile_.Read(1);
+    common::SetField(record, 0, 12, "");
+    configFile_.Write(1, record);
+    configFile_.Close();
+    return;
+  }
+  s_.memoryPage = 55;
+  SaveMemoryFile();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,178 @@
+// The main screen: the frame, the box primitives, the status display, the
+// clock row and the memory list.
+#include <string>
+
+#include "vantrel/core/program.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string Run(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
+constexpr char kTeeRight = '\xCC', kTeeLeft = '\xB9', kTeeDown = '\xCB', kTeeUp = '\xCA';
+constexpr char kThin = '\xB3', kRule = '\xC4';
+
+char At(const std::string& text, int pos) {
+  return pos >= 1 && static_cast<std::size_t>(pos) <= text.size() ? text[pos - 1] : ' ';
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+void Vantrel::DrawBox() {
+  auto& sc = p_.screen;
+  const int inner = s_.boxRight - s_.boxLeft - 1;
+  sc.PrintAt(s_.boxTop, s_.boxLeft, kTopLeft + Run(inner, kHorizontal) + kTopRight);
+  for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
+    sc.PrintAt(row, s_.boxLeft, std::string(1, kVertical));
+    sc.PrintAt(row, s_.boxRight, std::string(1, kVertical));
+  }
+  sc.PrintAt(s_.boxBottom, s_.boxLeft, kBottomLeft + Run(inner, kHorizontal) + kBottomRight);
+}
+
+void Vantrel::ClearBox() {
+  const std::string blanks = Run(s_.boxRight - s_.boxLeft - 1, ' ');
+  for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
+    p_.screen.PrintAt(row, s_.boxLeft + 1, blanks);
+  }
+}
+
+void Vantrel::RestorePanel() {
+  ClearBox();
+  DrawSmallLogo();
+}
+
+void Vantrel::DrawMainScreen() {
+  auto& sc = p_.screen;
+  auto put = [&](int row, int col, char c) { sc.PrintAt(row, col, std::string(1, c)); };
+
+  // Status box with its dividers.
+  s_.boxTop = 1;
+  s_.boxBottom = 11;
+  s_.boxLeft = 1;
+  s_.boxRight = 42;
+  DrawBox();
+  put(1, 22, kTeeDown);
+  for (int row = 2; row <= 8; ++row) put(row, 22, kVertical);
+  sc.PrintAt(5, 1, kTeeRight + Run(20, kHorizontal) + kTeeLeft);
+  sc.PrintAt(9, 1, kTeeRight + Run(40, kHorizontal) + kTeeLeft);
+  put(9, 15, kTeeDown);
+  put(9, 22, kTeeUp);
+  put(9, 28, kTeeDown);
+  put(11, 15, kTeeUp);
+  put(11, 28, kTeeUp);
+  sc.PrintAt(2, 8, "RECEIVE");
+  sc.PrintAt(6, 8, "TRANSMIT");
+  sc.PrintAt(10, 2, "Time:" + Run(8, ' ') + kVertical);
+  sc.PrintAt(10, 28, std::string(1, kVertical) + "Date:");
+
+  // Memory list frame.
+  sc.PrintAt(1, 44, kTopLeft + Run(35, kHorizontal) + kTopRight);
+  for (int row = 2; row <= 23; ++row) {
+    put(row, 80, kVertical);
+    put(row, 62, kThin);
+  }
+  for (int row = 2; row <= 11; ++row) put(row, 44, kVertical);
+  sc.PrintAt(12, 26, kTopLeft + Run(17, kHorizontal) + kBottomRight);
+  for (int row = 13; row <= 23; ++row) {
+    put(row, 26, kVertical);
+    put(row, 44, kThin);
+  }
+  sc.PrintAt(24, 26, kBottomLeft + Run(53, kHorizontal) + kBottomRight);
+
+  // The clock row was just redrawn: show everything again.
+  s_.shownTime.clear();
+  s_.shownDate.clear();
+  s_.shownFileName.clear();
+  s_.fileNameShown = false;
+  ShowMemoryPage();
+}
+
+void Vantrel::ShowStatus() {
+  auto& sc = p_.screen;
+  static const std::string kLabels[4] = {"TR ", "RX ", "TX ", Run(3, kRule)};
+  const std::string sourceRule = Run(16, kRule);
+  auto source = [&](int code) {
+    return code >= 0 && code < 4 ? Padded(s_.sourceLine[static_cast<std::size_t>(code)], 16)
+                                 : sourceRule;
+  };
+  const auto& layout = displayLayoutTable[static_cast<std::size_t>(s_.layoutRow)];
+
+  int count = 0;
+  for (int k = 0; k < 5; ++k) {
+    const int label = layout[static_cast<std::size_t>(k)][0];
+    sc.PrintAt(k + 2, 23, kLabels[label] + source(layout[static_cast<std::size_t>(k)][1]));
+    if (label != 3) ++count;
+  }
+
+  std::string receive = source(layout[0][1]);
+  std::string transmit = layout[1][0] != 3 ? source(layout[1][1]) : receive;
+  std::string receiveMark = "   " + receive.substr(14, 2) + "   ";
+  std::string transmitMark = "   " + transmit.substr(14, 2) + "   ";
+  const std::string& r = s_.ifRecord;
+  if (At(r, 24) != '0') {
+    receive.replace(0, 9, ApplyOffset(receive.substr(0, 9), r));
+    receiveMark = receive.substr(14, 2) + " + RIT";
+  }
+  if (At(r, 25) != '0') {
+    transmit.replace(0, 9, ApplyOffset(transmit.substr(0, 9), r));
+    transmitMark = transmit.substr(14, 2) + " + XIT";
+  }
+  sc.PrintAt(3, 5, receive.substr(0, 13));
+  sc.PrintAt(4, 8, receiveMark);
+  sc.PrintAt(7, 5, transmit.substr(0, 13));
+  sc.PrintAt(8, 8, transmitMark);
+
+  const std::string switches = {At(r, 24), At(r, 25)};
+  const std::string state = switches == "00" ? "No" : switches == "01" ? "TX" : switches == "10" ? "RX" : "TR";
+  sc.PrintAt(count + 3, 23, Run(3, kRule) + sourceRule);
+  sc.PrintAt(count + 4, 23,
+             state + " Increment.." + At(r, 19) + At(r, 20) + "." + At(r, 21) + At(r, 22));
+  if (count == 3) sc.PrintAt(count + 5, 23, Run(19, ' '));
+  s_.lineChanged = {};
+}
+
+void Vantrel::RefreshReadouts() {
+  auto& sc = p_.screen;
+  const std::string time = p_.clock.TimeText();
+  if (time != s_.shownTime) {
+    sc.PrintAt(10, 7, time);
+    s_.shownTime = time;
+  }
+  const std::string date = p_.clock.DateText();
+  if (date != s_.shownDate) {
+    sc.PrintAt(10, 34, date.substr(0, 6) + date.substr(date.size() >= 2 ? date.size() - 2 : 0));
+    s_.shownDate = date;
+  }
+  if (!s_.fileNameShown || s_.memoryFileName != s_.shownFileName) {
+    std::string name = s_.memoryFileName.substr(0, 12);
+    sc.PrintAt(10, 16, Run(12, ' '));
+    sc.PrintAt(10, 16 + static_cast<int>(12 - name.size()) / 2, name);
+    s_.shownFileName = s_.memoryFileName;
+    s_.fileNameShown = true;
+  }
+}
+
+void Vantrel::ShowMemoryPage() {
+  s_.memoryPage = s_.memoryPage == 55 ? 0 : 55;
+  for (int i = s_.memoryPage; i < s_.memoryPage + 55; ++i) {
+    const int d = i - s_.memoryPage;
+    const std::string entry = Padded(s_.memoryTable[static_cast<std::size_t>(i)], 17);
+    if (d < 11) {
+      p_.screen.PrintAt(13 + d, 27, entry);
+    } else if (d < 33) {
+      p_.screen.PrintAt(d - 9, 45, entry);
+    } else {
+      p_.screen.PrintAt(d - 31, 63, entry);
+    }
+  }
+}
+
+}  // namespace vantrel
