@@ -25,6 +25,7 @@ struct AppOptions {
   bool deviceGiven = false;
   bool sim = false;
   bool noHandshake = false;
+  std::string programName;  // from AppInfo, for messages
 };
 
 // Usage text of the program (ends with a line end).

@@ -74,6 +74,10 @@ std::int64_t MemorySerialPort::NextWakeMs() const {
 
 bool MemorySerialPort::InputReady() { return false; }
 
+void MemorySerialPort::InjectAt(std::int64_t atMs, std::string_view bytes) {
+  injected_.emplace(atMs, std::string(bytes));  // equal times keep their order
+}
+
 std::string MemorySerialPort::WrittenText() const {
   std::string all;
   for (const auto& c : written_) all += c.bytes;

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       options.demoMotion = true;
     } else if (a == "--latency" && i + 1 < argc) {
       if (!ParseInt(argv[++i], options.latencyMs)) {
-        std::fprintf(stderr, "radiosim: --latency needs a number of ms (0-60000)\n");
+        std::fprintf(stderr, "radiosim: --latency needs a number of ms (0-60000)\n%s", kUsage);
         return 2;
       }
     } else if (a == "--log" && i + 1 < argc) {

@@ -62,9 +62,8 @@ std::string Ts440::Feed(std::string_view bytes) {
   for (char c : bytes) {
     if (!splitter_.Add(c, command)) continue;
     Ts440State before = state_;
-    bool wasAutoInfo = state_.autoInfo;
     Execute(command, out);
-    if (state_.autoInfo && !wasAutoInfo) {
+    if (state_.autoInfo && Upper(command) == "AI1") {
       out += IfRecord();  // "ai1;" always reports once
     } else {
       out += ReportIfChanged(before);

@@ -1,1 +1,38 @@
-int main() { return 0; }
+// ts940ctl: full-screen controller for a Kenwood TS-940S on a serial CAT link.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/app.h"
+#include "sim/sim_link.h"
+#include "ts940ctl/core/program.h"
+
+int main(int argc, char** argv) {
+  const common::AppInfo info{"ts940ctl", "operates a Kenwood TS-940S over its serial CAT link",
+                             "/dev/ttyS0", true};
+  common::AppOptions opts;
+  if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
+
+  ts940ctl::Options options;
+  if (opts.deviceGiven) options.device = opts.device;
+  options.noHandshake = opts.noHandshake;
+
+  std::unique_ptr<common::LinkPeer> peer;
+  if (opts.sim) {
+    sim::LinkOptions link;
+    link.pace = true;
+    link.demoMotion = true;
+    peer = sim::MakeSimulatedLink(sim::Model::kTs940, link);
+  }
+
+  std::string message;
+  const int rc = common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
+    ts940ctl::Ts940Ctl app(platform, options);
+    const int code = app.Run();
+    message = app.ExitMessage();
+    return code;
+  });
+  // The terminal has been restored: repeat what the last screen said.
+  if (!message.empty()) std::fputs(message.c_str(), stderr);
+  return rc;
+}

@@ -1,1 +1,26 @@
-int main() { return 0; }
+// vantrel: operate a Kenwood TS-440S from the PC over its serial CAT link.
+#include <memory>
+
+#include "common/app.h"
+#include "sim/sim_link.h"
+#include "vantrel/core/program.h"
+
+int main(int argc, char** argv) {
+  const common::AppInfo info{"vantrel", "operate a Kenwood TS-440S over its serial CAT link",
+                             "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def",
+                             false};
+  common::AppOptions opts;
+  if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
+
+  std::unique_ptr<common::LinkPeer> peer;
+  if (opts.sim) {
+    sim::LinkOptions linkOptions;
+    linkOptions.pace = true;
+    linkOptions.demoMotion = true;
+    peer = sim::MakeSimulatedLink(sim::Model::kTs440, linkOptions);
+  }
+  return common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
+    vantrel::Vantrel app(platform, vantrel::Options{opts.device, opts.deviceGiven || opts.sim});
+    return app.Run();
+  });
+}

@@ -108,7 +108,9 @@ TEST_F(Ts440Test, CommandTable) {
     Ts440 r;
     r.Feed(c.setup);
     EXPECT_EQ(r.Feed(c.command), c.answer);
-    if (c.check) EXPECT_TRUE(c.check(r.state()));
+    if (c.check) {
+      EXPECT_TRUE(c.check(r.state()));
+    }
   }
 }
 

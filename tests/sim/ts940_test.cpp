@@ -104,7 +104,9 @@ TEST(Ts940Test, CommandTable) {
     Ts940 r;
     r.Feed(c.setup);
     EXPECT_EQ(r.Feed(c.command), c.answer);
-    if (c.check) EXPECT_TRUE(c.check(r.state()));
+    if (c.check) {
+      EXPECT_TRUE(c.check(r.state()));
+    }
   }
 }
 

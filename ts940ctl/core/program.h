@@ -185,6 +185,10 @@ class Ts940Ctl {
   void SetVbt();
   void SetSlope();
   void ReleasePassband();
+  void DrawPassbandPicture(const std::string& title, const std::string& left,
+                           const std::string& right, int leftColor, int rightColor);
+  // Percentage line input at (16, 10) with the retry notices; "" on an empty line.
+  std::string AskPercentage(const std::string& prompt, bool slope);
 
   // --- ops/transmit_switches.cpp ---
   void ToggleTransmit();

@@ -71,16 +71,17 @@ void Ts940Ctl::EnterFrequency() {
   s_.frequencyField = frequencyCommand.substr(5, 7);
 
   const bool inUse = s_.vfoFunction == target;
+  bool modeChosen = false;
   if (inUse) {
     s_.modeDialogKey = letter;
     s_.modeJoined = true;
-    if (AskMode(true)) {
-      s_.commandLine = frequencyCommand + s_.commandLine;
-    } else {
-      s_.commandLine = frequencyCommand;
-    }
+    modeChosen = AskMode(true);
+    s_.commandLine = modeChosen ? frequencyCommand + s_.commandLine : frequencyCommand;
   }
   SendCommand();
+  // The mode dialog blanked the mode column; show the mode just chosen, as
+  // the status poll redraws it only when the transceiver's flags change.
+  if (modeChosen) ShowMode();
 
   FormatFrequency();
   PrintAt(20, 35, "FREQUENCY");

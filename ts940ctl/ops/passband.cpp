@@ -50,26 +50,21 @@ void Ts940Ctl::DrawPassbandPicture(const std::string& title, const std::string& 
 
 // Reads a percentage 1-100 at row 16, column 10; "" when the line was empty.
 // A refused entry beeps, shows the retry notice for a moment and asks again.
-std::string Ts940Ctl::AskPercentage(const std::string& prompt, int rangeTrailing,
-                                    int digitTrailing) {
+// The notices are as wide as the slope or VBT prompt they cover.
+std::string Ts940Ctl::AskPercentage(const std::string& prompt, bool slope) {
   for (;;) {
     PrintAt(16, 10, "");
     const std::string typed = LineInput(prompt);
     if (typed.empty()) return "";
     const double value = NumericValue(typed);
-    int trailing = 0;
-    if (value < 1 || value > 100) {
-      trailing = rangeTrailing;
-    } else if (!AllDigits(typed)) {
-      trailing = digitTrailing;
-    } else {
-      return typed;
-    }
+    const bool outOfRange = value < 1 || value > 100;
+    if (!outOfRange && AllDigits(typed)) return typed;
     Beep();
-    PrintAt(16, 10, RetryNotice(trailing));
+    PrintAt(16, 10, RetryNotice(!slope ? 31 : outOfRange ? 34 : 32));
     Pause(kRetryPause);
-    SetColor(7, 0);
-    PrintAt(16, 10, std::string(71, ' '));  // the notice and anything typed beyond it
+    if (slope && outOfRange) SetColor(7, 0);
+    // Blank anything typed beyond the notice; the prompt covers the rest.
+    PrintAt(16, 71, std::string(10, ' '));
   }
 }
 
@@ -93,7 +88,7 @@ void Ts940Ctl::SetVbt() {
   SetColor(15, 0);
   PrintAt(20, 21, "VBT");
 
-  const std::string typed = AskPercentage("What percentage of bandpass do you wish (1-100%) ", 31, 31);
+  const std::string typed = AskPercentage("What percentage of bandpass do you wish (1-100%) ", false);
   if (typed.empty()) {
     ClearPromptArea();
     SetColor(7, 0);
@@ -167,7 +162,7 @@ void Ts940Ctl::SetSlope() {
   const std::string typed = AskPercentage(
       low ? "What percentage of LOW SLOPE tuning do you wish (1-100%) "
           : "What percentage of HIGH SLOPE tuning do you wish (1-100%) ",
-      34, 32);
+      true);
   if (typed.empty()) return cancel();
 
   const int percentage = static_cast<int>(NumericValue(typed));

@@ -1,6 +1,12 @@
 // The command link to the TS-440S: the two wire forms, fixed-length answers
 // under a 3-second guard, and the I/O Error box after which the program
 // restarts.
+//
+// Everything the transceiver sends ends with ";". Answers are taken as whole
+// messages of the expected length, so an IF report that the transceiver
+// sends by itself in the middle of an exchange (auto-information, the knob
+// being turned) neither becomes part of the answer nor shifts every later
+// answer; such a report is kept for the next status update.
 #include <string>
 
 #include "vantrel/core/program.h"
@@ -8,7 +14,14 @@
 namespace vantrel {
 
 namespace {
+
 constexpr std::int64_t kGuardMs = 3000;
+constexpr std::size_t kReportLength = 38;
+
+bool IsReport(const std::string& message) {
+  return message.size() == kReportLength && message.compare(0, 2, "IF") == 0;
+}
+
 }  // namespace
 
 void Vantrel::Wait(std::int64_t deadlineMs) {
@@ -31,8 +44,7 @@ void Vantrel::SetSerialTrap(common::TrapState state) {
 }
 
 std::size_t Vantrel::SerialWaiting() {
-  if (!p_.serial.IsOpen()) return 0;
-  std::size_t n = p_.serial.Waiting();
+  std::size_t n = inbox_.size() + (p_.serial.IsOpen() ? p_.serial.Waiting() : 0);
   if (n != serialSeen_) {
     if (serialTrap_ != common::TrapState::kOff) serialPending_ = true;
     serialSeen_ = n;
@@ -41,11 +53,31 @@ std::size_t Vantrel::SerialWaiting() {
 }
 
 std::string Vantrel::SerialRead(std::size_t n) {
-  if (!p_.serial.IsOpen()) return "";
   SerialWaiting();
-  std::string text = p_.serial.Read(n);
+  std::string text = inbox_.substr(0, n);
+  inbox_.erase(0, text.size());
+  if (text.size() < n && p_.serial.IsOpen()) text += p_.serial.Read(n - text.size());
   SerialWaiting();
   return text;
+}
+
+void Vantrel::TakeSerialInput() {
+  if (!p_.serial.IsOpen()) return;
+  std::size_t n = p_.serial.Waiting();
+  if (n > 0) inbox_ += p_.serial.Read(n);
+}
+
+void Vantrel::DiscardSerialInput() {
+  // Whole IF reports are kept for the status update; anything else waiting
+  // (a stale or cut answer) cannot belong to the next command.
+  TakeSerialInput();
+  for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
+    std::string message = inbox_.substr(0, end + 1);
+    inbox_.erase(0, end + 1);
+    if (IsReport(message)) latestReport_ = message;
+  }
+  inbox_.clear();
+  SerialWaiting();
 }
 
 void Vantrel::SendPlain(std::string_view command) { p_.serial.Write(command); }
@@ -58,18 +90,38 @@ void Vantrel::SendWithLineEnd(std::string_view command) {
 
 void Vantrel::SendCommand() {
   DisableKeyTraps();
+  DiscardSerialInput();
   SendPlain(s_.commandText);
+  commandAnswer_ = true;
   ReadAnswer();
+  commandAnswer_ = false;
 }
 
 void Vantrel::ReadAnswer() {
   const auto wanted = static_cast<std::size_t>(s_.answerLength);
+  // A report (ReadAnswer called by the status update) or the answer to the
+  // command just sent.
+  const bool report = !commandAnswer_;
   const std::int64_t guard = p_.clock.NowMs() + kGuardMs;
   for (;;) {
-    // Exactly the answer's length: more (two reports queued) never matches
-    // and runs into the guard like silence does.
-    if (SerialWaiting() == wanted) {
-      s_.answer = SerialRead(wanted);
+    TakeSerialInput();
+    for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
+      std::string message = inbox_.substr(0, end + 1);
+      if (!report && message.size() == wanted && (wanted == kReportLength || !IsReport(message))) {
+        inbox_.erase(0, end + 1);
+        SerialWaiting();
+        s_.answer = message;
+        return;
+      }
+      // Not the awaited answer: a report is kept (the latest one wins), a
+      // fragment or anything else is dropped.
+      inbox_.erase(0, end + 1);
+      if (IsReport(message)) latestReport_ = message;
+    }
+    SerialWaiting();
+    if (report && !latestReport_.empty()) {
+      s_.answer = latestReport_;
+      latestReport_.clear();
       return;
     }
     if (p_.clock.NowMs() >= guard) {
@@ -81,7 +133,9 @@ void Vantrel::ReadAnswer() {
 }
 
 void Vantrel::LinkTimeout() {
-  s_.answer = SerialRead(SerialWaiting());
+  TakeSerialInput();
+  s_.answer = SerialRead(inbox_.size());
+  latestReport_.clear();
   if (s_.startupPhase != 0) {
     s_.boxTop = 3;
     s_.boxBottom = 15;
@@ -111,5 +165,7 @@ void Vantrel::LinkTimeout() {
   s_.answer = WaitForKey();
   s_.restartRequested = 1;
 }
+
+bool Vantrel::ReportWaiting() const { return !latestReport_.empty(); }
 
 }  // namespace vantrel

@@ -208,6 +208,9 @@ class Vantrel {
   void SetSerialTrap(common::TrapState state);
   common::TrapState SerialTrap() const { return serialTrap_; }
   bool SerialUpdatePending() const { return serialPending_; }
+  // An IF report came while another answer was awaited and is kept for the
+  // next status update.
+  bool ReportWaiting() const;
 
  private:
   common::Platform& p_;
@@ -219,6 +222,14 @@ class Vantrel {
   common::TrapState serialTrap_ = common::TrapState::kOff;
   bool serialPending_ = false;
   std::size_t serialSeen_ = 0;
+  // Serial input taken from the port but not yet consumed (counted as
+  // waiting), and the latest IF report that came while another answer was
+  // awaited (StatusUpdate takes it instead of waiting for the next one).
+  std::string inbox_;
+  std::string latestReport_;
+  bool commandAnswer_ = false;  // ReadAnswer runs for SendCommand
+  void TakeSerialInput();
+  void DiscardSerialInput();
 
   // Files by number: 2 memory file, 3 configuration.
   common::RecordFile memoryFile_;

@@ -106,6 +106,8 @@ void Vantrel::RestartProgram() {
   serialTrap_ = common::TrapState::kOff;
   serialPending_ = false;
   serialSeen_ = 0;
+  inbox_.clear();
+  latestReport_.clear();
 }
 
 bool Vantrel::ProgramStart() {

@@ -28,17 +28,6 @@ std::string OffsetText(long hertz) {
 
 }  // namespace
 
-void Vantrel::Pause(int counts) {
-  const std::int64_t deadline = p_.clock.NowMs() + counts;
-  while (p_.clock.NowMs() < deadline) {
-    // Take in what has arrived, so that the wait is not cut short again and
-    // again by the same key or characters.
-    keyboard_.Pump();
-    SerialWaiting();
-    p_.clock.WaitUntil(deadline);
-  }
-}
-
 void Vantrel::IncrementTune() {
   OpenOperationMenu("RTCQ", kMenuIncr, true);
   EnsureIfRecord(s_.ifRecord);
@@ -87,9 +76,13 @@ void Vantrel::ShowIncrementStatus() {
   const char* word = switches == "00" ? "No" : switches == "01" ? "TX" : switches == "10" ? "RX" : "TR";
   const int cursorRow = p_.screen.CursorRow();
   const int cursorCol = p_.screen.CursorCol();
-  // The increment line follows the labelled source lines: 4 of them when the
-  // layout shows a channel with a transmit half (the odd layout rows), else 3.
-  const int labelled = 3 + (s_.layoutRow % 2 != 0 ? 1 : 0);
+  // The increment line follows the labelled source lines of the layout shown.
+  int labelled = 0;
+  if (s_.layoutRow >= 0 && s_.layoutRow < static_cast<int>(displayLayoutTable.size())) {
+    for (const auto& line : displayLayoutTable[static_cast<std::size_t>(s_.layoutRow)])
+      if (line[0] != 3) ++labelled;
+  }
+  if (labelled == 0) labelled = 3;
   p_.screen.PrintAt(labelled + 4, 23,
                     std::string(word) + " Increment.." + s_.ifRecord.substr(18, 2) + "." +
                         s_.ifRecord.substr(20, 2));

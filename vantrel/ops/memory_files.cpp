@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kListingFile = "VANTREL1.DAT";
 
-// Label of memory-list entry i: "00f".."89f", then "90r", "90t" .. "99t".
-std::string EntryLabel(int i) {
-  if (i < 90) return ops::TwoDigits(i) + "f";
-  return ops::TwoDigits(90 + (i - 90) / 2) + ((i - 90) % 2 == 0 ? "r" : "t");
-}
-
 bool HasMemoryExtension(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -94,7 +88,7 @@ void Vantrel::LoadTableIntoRadio() {
     const std::string& entry = s_.memoryTable[static_cast<std::size_t>(i)];
     // Channel and half follow from the entry's place in the list (for a
     // sound file they are what its label says).
-    const std::string label = EntryLabel(i);
+    const std::string label = MemoryEntryLabel(i);
     const std::string half = label[2] == 't' ? "10" : "00";
     std::string frequency = FrequencyDigits(ops::Mid(entry, 5, 9));
     std::string mode = ModeDigitFromName(ops::Mid(entry, 15, 3));
@@ -173,12 +167,12 @@ void Vantrel::MemoryFiles() {
       s_.memoryFileName = name;
       storeName();
       for (int i = 0; i < 110; ++i)
-        s_.memoryTable[static_cast<std::size_t>(i)] = EntryLabel(i) + " " + " 0.000.00" + "    ";
+        s_.memoryTable[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
       SaveMemoryFile();
       s_.memoryPage = 55;
       ShowMemoryPage();
       // The writes bring no answers; the main loop arms the trap again.
-      serialTrap_ = common::TrapState::kOff;
+      SetSerialTrap(common::TrapState::kOff);
       for (int n = 0; n < 100; ++n) SendPlain("mw00" + ops::TwoDigits(n) + "00000000000000000;");
       for (int n = 90; n < 100; ++n) SendPlain("mw10" + ops::TwoDigits(n) + "00000000000000000;");
     }

@@ -143,6 +143,8 @@ bool Vantrel::MainLoop() {
       StatusUpdate();
     }
     SetSerialTrap(TrapState::kHeld);
+    // A report kept during an exchange is served at the next pass.
+    if (ReportWaiting()) serialPending_ = true;
 
     // 5: restart.
     if (s_.restartRequested == 1 || s_.shellReturned == 1) return false;

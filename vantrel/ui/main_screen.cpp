@@ -8,7 +8,7 @@ namespace vantrel {
 
 namespace {
 
-std::string Run(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+std::string Repeat(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
 constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
 constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
@@ -29,16 +29,16 @@ std::string Padded(std::string text, std::size_t width) {
 void Vantrel::DrawBox() {
   auto& sc = p_.screen;
   const int inner = s_.boxRight - s_.boxLeft - 1;
-  sc.PrintAt(s_.boxTop, s_.boxLeft, kTopLeft + Run(inner, kHorizontal) + kTopRight);
+  sc.PrintAt(s_.boxTop, s_.boxLeft, kTopLeft + Repeat(inner, kHorizontal) + kTopRight);
   for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
     sc.PrintAt(row, s_.boxLeft, std::string(1, kVertical));
     sc.PrintAt(row, s_.boxRight, std::string(1, kVertical));
   }
-  sc.PrintAt(s_.boxBottom, s_.boxLeft, kBottomLeft + Run(inner, kHorizontal) + kBottomRight);
+  sc.PrintAt(s_.boxBottom, s_.boxLeft, kBottomLeft + Repeat(inner, kHorizontal) + kBottomRight);
 }
 
 void Vantrel::ClearBox() {
-  const std::string blanks = Run(s_.boxRight - s_.boxLeft - 1, ' ');
+  const std::string blanks = Repeat(s_.boxRight - s_.boxLeft - 1, ' ');
   for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
     p_.screen.PrintAt(row, s_.boxLeft + 1, blanks);
   }
@@ -61,8 +61,8 @@ void Vantrel::DrawMainScreen() {
   DrawBox();
   put(1, 22, kTeeDown);
   for (int row = 2; row <= 8; ++row) put(row, 22, kVertical);
-  sc.PrintAt(5, 1, kTeeRight + Run(20, kHorizontal) + kTeeLeft);
-  sc.PrintAt(9, 1, kTeeRight + Run(40, kHorizontal) + kTeeLeft);
+  sc.PrintAt(5, 1, kTeeRight + Repeat(20, kHorizontal) + kTeeLeft);
+  sc.PrintAt(9, 1, kTeeRight + Repeat(40, kHorizontal) + kTeeLeft);
   put(9, 15, kTeeDown);
   put(9, 22, kTeeUp);
   put(9, 28, kTeeDown);
@@ -70,22 +70,22 @@ void Vantrel::DrawMainScreen() {
   put(11, 28, kTeeUp);
   sc.PrintAt(2, 8, "RECEIVE");
   sc.PrintAt(6, 8, "TRANSMIT");
-  sc.PrintAt(10, 2, "Time:" + Run(8, ' ') + kVertical);
+  sc.PrintAt(10, 2, "Time:" + Repeat(8, ' ') + kVertical);
   sc.PrintAt(10, 28, std::string(1, kVertical) + "Date:");
 
   // Memory list frame.
-  sc.PrintAt(1, 44, kTopLeft + Run(35, kHorizontal) + kTopRight);
+  sc.PrintAt(1, 44, kTopLeft + Repeat(35, kHorizontal) + kTopRight);
   for (int row = 2; row <= 23; ++row) {
     put(row, 80, kVertical);
     put(row, 62, kThin);
   }
   for (int row = 2; row <= 11; ++row) put(row, 44, kVertical);
-  sc.PrintAt(12, 26, kTopLeft + Run(17, kHorizontal) + kBottomRight);
+  sc.PrintAt(12, 26, kTopLeft + Repeat(17, kHorizontal) + kBottomRight);
   for (int row = 13; row <= 23; ++row) {
     put(row, 26, kVertical);
     put(row, 44, kThin);
   }
-  sc.PrintAt(24, 26, kBottomLeft + Run(53, kHorizontal) + kBottomRight);
+  sc.PrintAt(24, 26, kBottomLeft + Repeat(53, kHorizontal) + kBottomRight);
 
   // The clock row was just redrawn: show everything again.
   s_.shownTime.clear();
@@ -97,8 +97,8 @@ void Vantrel::DrawMainScreen() {
 
 void Vantrel::ShowStatus() {
   auto& sc = p_.screen;
-  static const std::string kLabels[4] = {"TR ", "RX ", "TX ", Run(3, kRule)};
-  const std::string sourceRule = Run(16, kRule);
+  static const std::string kLabels[4] = {"TR ", "RX ", "TX ", Repeat(3, kRule)};
+  const std::string sourceRule = Repeat(16, kRule);
   auto source = [&](int code) {
     return code >= 0 && code < 4 ? Padded(s_.sourceLine[static_cast<std::size_t>(code)], 16)
                                  : sourceRule;
@@ -132,10 +132,10 @@ void Vantrel::ShowStatus() {
 
   const std::string switches = {At(r, 24), At(r, 25)};
   const std::string state = switches == "00" ? "No" : switches == "01" ? "TX" : switches == "10" ? "RX" : "TR";
-  sc.PrintAt(count + 3, 23, Run(3, kRule) + sourceRule);
+  sc.PrintAt(count + 3, 23, Repeat(3, kRule) + sourceRule);
   sc.PrintAt(count + 4, 23,
              state + " Increment.." + At(r, 19) + At(r, 20) + "." + At(r, 21) + At(r, 22));
-  if (count == 3) sc.PrintAt(count + 5, 23, Run(19, ' '));
+  if (count == 3) sc.PrintAt(count + 5, 23, Repeat(19, ' '));
   s_.lineChanged = {};
 }
 
@@ -153,7 +153,7 @@ void Vantrel::RefreshReadouts() {
   }
   if (!s_.fileNameShown || s_.memoryFileName != s_.shownFileName) {
     std::string name = s_.memoryFileName.substr(0, 12);
-    sc.PrintAt(10, 16, Run(12, ' '));
+    sc.PrintAt(10, 16, Repeat(12, ' '));
     sc.PrintAt(10, 16 + static_cast<int>(12 - name.size()) / 2, name);
     s_.shownFileName = s_.memoryFileName;
     s_.fileNameShown = true;

@@ -1,0 +1,571 @@
+// Measurements of both programs against the simulated transceiver (paced at
+// 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
+// stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
+// stderr.
+//   bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|all [--quick]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/harness.h"
+
+namespace {
+
+using bench::ProgramPty;
+using bench::RunFor;
+using bench::RunUntil;
+using bench::ScratchDir;
+using bench::SerialSim;
+
+std::string gBinDir;
+bool gQuick = false;
+constexpr int kLatencyMs = 5;
+
+void Result(const std::string& key, double value) { std::printf("RESULT %s %.4f\n", key.c_str(), value); std::fflush(stdout); }
+void ResultText(const std::string& key, const std::string& value) { std::printf("RESULT %s %s\n", key.c_str(), value.c_str()); std::fflush(stdout); }
+void Note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fputc('\n', stderr);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  double idx = p / 100.0 * static_cast<double>(v.size() - 1);
+  std::size_t lo = static_cast<std::size_t>(std::floor(idx));
+  std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (idx - static_cast<double>(lo));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+sim::LinkOptions Paced() {
+  sim::LinkOptions o;
+  o.pace = true;
+  o.latencyMs = kLatencyMs;
+  return o;
+}
+
+[[noreturn]] void Die(const std::string& what, ProgramPty* p = nullptr) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  if (p) {
+    std::fprintf(stderr, "%s", p->Dump().c_str());
+    if (!p->Alive()) std::fprintf(stderr, "(the program ended, wait status %d)\n", p->ExitStatus());
+  }
+  std::exit(1);
+}
+
+// --------------------------------------------------------------- start-ups
+
+std::string gOnly;  // run only this program's measurements
+
+bool Have(const std::string& program) {
+  if (!gOnly.empty() && gOnly != program) return false;
+  if (access((gBinDir + "/" + program).c_str(), X_OK) == 0) return true;
+  ResultText(program + ".status", "not-built");
+  return false;
+}
+
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// A memory file of 110 cleared entries with their labels.
+std::string ClearedMemoryFile() {
+  std::string f;
+  for (int i = 0; i < 110; ++i) {
+    char label[4];
+    if (i < 90) {
+      std::snprintf(label, sizeof label, "%02df", i);
+    } else {
+      int ch = 90 + (i - 90) / 2;
+      std::snprintf(label, sizeof label, "%02d%c", ch, (i - 90) % 2 ? 't' : 'r');
+    }
+    f += std::string(label) + " " + " 0.000.00" + " " + "   ";
+  }
+  return f;
+}
+
+bool VantrelMain(ProgramPty& p) { return p.Row(25).find("SELECT") != std::string::npos; }
+
+// Starts vantrel in dir; with firstUse the configuration names no memory
+// file, so the program reads all memories from the transceiver.
+std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& serial, bool firstUse) {
+  if (firstUse) {
+    bench::WriteFile(dir.File("vantrel.def"), Blanks(12) + "1");
+  } else {
+    bench::WriteFile(dir.File("vantrel.def"), "DEFAULT.MRY " + std::string("1"));
+    bench::WriteFile(dir.File("DEFAULT.MRY"), ClearedMemoryFile());
+  }
+  auto p = std::make_unique<ProgramPty>(
+      std::vector<std::string>{gBinDir + "/vantrel", "--device", serial.Path()}, dir.Path());
+  if (!RunUntil(*p, &serial, [&] { return p->Shows("Press any key"); }, firstUse ? 30000 : 10000))
+    Die("vantrel did not reach \"Press any key\"", p.get());
+  p->Send(" ");
+  if (!RunUntil(*p, &serial, [&] { return VantrelMain(*p); }, 5000)) Die("vantrel main screen not shown", p.get());
+  RunFor(*p, &serial, 1500);  // first status update
+  return p;
+}
+
+std::string Ts940Text(std::int64_t hz) {
+  // Display form ending in column 36: " 14.195.00" (10 characters).
+  char buf[32];
+  long long tens = hz / 10;
+  long long mhz = tens / 100000;
+  if (mhz >= 10) {
+    std::snprintf(buf, sizeof buf, " %lld.%03lld.%02lld", mhz, (tens / 100) % 1000, tens % 100);
+  } else if (mhz > 0) {
+    std::snprintf(buf, sizeof buf, "  %lld.%03lld.%02lld", mhz, (tens / 100) % 1000, tens % 100);
+  } else {
+    std::snprintf(buf, sizeof buf, "   %03lld.%02lld", (tens / 100) % 1000, tens % 100);
+  }
+  return buf;
+}
+
+bool Ts940Shows(ProgramPty& p, std::int64_t hz) { return p.Text(5, 27, 10) == Ts940Text(hz); }
+
+std::unique_ptr<ProgramPty> StartTs940(const ScratchDir& dir, SerialSim& serial) {
+  auto p = std::make_unique<ProgramPty>(
+      std::vector<std::string>{gBinDir + "/ts940ctl", "--device", serial.Path()}, dir.Path());
+  std::int64_t hz = serial.Link().ts940()->state().vfoAFreq;
+  // The opening screen waits up to 5 s for a key; a key skips it.
+  RunFor(*p, &serial, 1500);
+  p->Send(" ");
+  if (!RunUntil(*p, &serial, [&] { return Ts940Shows(*p, hz); }, 15000))
+    Die("ts940ctl did not show the frequency read-out", p.get());
+  RunFor(*p, &serial, 2000);  // keyboard unlocked, status decoded
+  return p;
+}
+
+// ------------------------------------------------------------------ idle
+
+double IdleShare(ProgramPty& p, SerialSim& serial, int seconds) {
+  std::int64_t cpu0 = p.CpuNs();
+  std::int64_t t0 = bench::NowUs();
+  RunFor(p, &serial, seconds * 1000);
+  std::int64_t cpu1 = p.CpuNs();
+  std::int64_t t1 = bench::NowUs();
+  return 100.0 * static_cast<double>(cpu1 - cpu0) / (static_cast<double>(t1 - t0) * 1000.0);
+}
+
+void Idle() {
+  int seconds = gQuick ? 10 : 30;
+  ResultText("idle.seconds", std::to_string(seconds));
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    auto p = StartVantrel(dir, serial, false);
+    double share = IdleShare(*p, serial, seconds);
+    Note("vantrel idle: %.4f %% of a core", share);
+    Result("idle.vantrel.percent", share);
+  }
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    auto p = StartTs940(dir, serial);
+    serial.record = true;
+    serial.traffic.clear();
+    double share = IdleShare(*p, serial, seconds);
+    int polls = 0;
+    for (const auto& c : serial.traffic) {
+      if (!c.fromProgram) continue;
+      for (std::size_t at = c.bytes.find("LK;HD;MS;IF;"); at != std::string::npos;
+           at = c.bytes.find("LK;HD;MS;IF;", at + 1))
+        ++polls;
+    }
+    Note("ts940ctl idle: %.4f %% of a core, %d polls in %d s", share, polls, seconds);
+    Result("idle.ts940ctl.percent", share);
+    Result("idle.ts940ctl.polls_per_s", polls / static_cast<double>(seconds));
+  }
+}
+
+// --------------------------------------------------------------- key to wire
+
+// Presses `key` n times; each time measures from the write of the key to the
+// first chunk the program writes that contains `command` (case-insensitive),
+// then lets the exchanges that follow settle.
+std::vector<double> KeyToWire(ProgramPty& p, SerialSim& serial, const std::string& key,
+                              const std::string& command, int n, int settleMs) {
+  std::vector<double> ms;
+  std::int64_t t0 = 0, t1 = 0;
+  serial.onChunk = [&](const SerialSim::Chunk& c) {
+    if (c.fromProgram && t0 && !t1 && Lower(c.bytes).find(Lower(command)) != std::string::npos) t1 = c.us;
+  };
+  for (int i = 0; i < n; ++i) {
+    t1 = 0;
+    t0 = bench::NowUs();
+    p.Send(key);
+    if (!RunUntil(p, &serial, [&] { return t1 != 0; }, 3000)) Die("no \"" + command + "\" after the key", &p);
+    ms.push_back(static_cast<double>(t1 - t0) / 1000.0);
+    t0 = 0;
+    RunFor(p, &serial, settleMs);
+  }
+  serial.onChunk = nullptr;
+  return ms;
+}
+
+void KeyWire() {
+  int n = gQuick ? 50 : 200;
+  ResultText("keywire.presses", std::to_string(n));
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    auto p = StartVantrel(dir, serial, false);
+    // Cursor right steps the offset up: "ru;", then the status update it causes.
+    auto v = KeyToWire(*p, serial, bench::keys::kRight, "ru;", n, 400);
+    // Bring the offset back so the radio is where it was.
+    Note("vantrel key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
+         Percentile(v, 100));
+    Result("keywire.vantrel.median_ms", Percentile(v, 50));
+    Result("keywire.vantrel.p99_ms", Percentile(v, 99));
+    Result("keywire.vantrel.max_ms", Percentile(v, 100));
+  }
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    auto p = StartTs940(dir, serial);
+    auto v = KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 300);
+    Note("ts940ctl key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
+         Percentile(v, 100));
+    Result("keywire.ts940ctl.median_ms", Percentile(v, 50));
+    Result("keywire.ts940ctl.p99_ms", Percentile(v, 99));
+    Result("keywire.ts940ctl.max_ms", Percentile(v, 100));
+  }
+}
+
+// --------------------------------------------------------- wire efficiency
+
+// Commands (text up to ";") written by the program in the chunks.
+std::vector<std::string> Commands(const std::vector<SerialSim::Chunk>& chunks) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (const auto& c : chunks) {
+    if (!c.fromProgram) continue;
+    for (char ch : c.bytes) {
+      if (ch == '\r' || ch == '\n') continue;
+      cur += ch;
+      if (ch == ';') {
+        out.push_back(cur);
+        cur.clear();
+      }
+    }
+  }
+  return out;
+}
+
+struct Window {
+  double wallMs = 0;
+  double lineMs = 0;  // bytes on the line plus the answer latency
+  double ratio = 0;
+  std::size_t bytes = 0;
+  int answers = 0;
+};
+
+// The exchange from chunk index `first` to `last` (inclusive).
+Window Measure(const std::vector<SerialSim::Chunk>& t, std::size_t first, std::size_t last, double charMs,
+               int answers, std::int64_t startUs) {
+  Window w;
+  for (std::size_t i = first; i <= last; ++i) w.bytes += t[i].bytes.size();
+  w.answers = answers;
+  w.wallMs = static_cast<double>(t[last].us - startUs) / 1000.0;
+  w.lineMs = static_cast<double>(w.bytes) * charMs + answers * kLatencyMs;
+  w.ratio = w.wallMs / w.lineMs;
+  return w;
+}
+
+void Wire() {
+  if (!Have("vantrel")) return;
+  // (a) first start: all 110 memory halves.
+  {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    serial.record = true;
+    auto p = std::make_unique<ProgramPty>(
+        std::vector<std::string>{gBinDir + "/vantrel", "--device", serial.Path()}, dir.Path());
+    bench::WriteFile(dir.File("vantrel.def"), Blanks(12) + "1");
+    if (!RunUntil(*p, &serial, [&] { return p->Shows("Press any key"); }, 30000))
+      Die("vantrel first start did not finish", p.get());
+    const auto& t = serial.traffic;
+    std::size_t first = t.size(), last = 0;
+    std::size_t toProgramAfterLast = 0;
+    int reads = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      std::string b = Lower(t[i].bytes);
+      if (t[i].fromProgram && b.find("mr") != std::string::npos) {
+        if (first == t.size()) first = i;
+        last = i;
+        reads += static_cast<int>(std::count(b.begin(), b.end(), ';'));
+      }
+    }
+    if (first == t.size()) Die("no memory reads seen", p.get());
+    // The window ends with the last byte of the last answer.
+    std::size_t got = 0;
+    for (std::size_t i = last + 1; i < t.size() && got < 24; ++i) {
+      if (!t[i].fromProgram) {
+        got += t[i].bytes.size();
+        toProgramAfterLast = i;
+      }
+    }
+    Window w = Measure(t, first, toProgramAfterLast, serial.Link().CharMs(), reads, t[first].us);
+    Note("vantrel memory read: %d reads, %zu bytes, %.1f ms wall, %.1f ms line -> ratio %.4f", reads, w.bytes,
+         w.wallMs, w.lineMs, w.ratio);
+    Result("wire.memories.reads", reads);
+    Result("wire.memories.wall_ms", w.wallMs);
+    Result("wire.memories.line_ms", w.lineMs);
+    Result("wire.memories.ratio", w.ratio);
+  }
+  // (b) one StatusUpdate cycle after a knob turn, repeated.
+  {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    auto p = StartVantrel(dir, serial, false);
+    std::vector<double> ratios, walls, lines;
+    int cycles = gQuick ? 10 : 30;
+    for (int i = 0; i < cycles; ++i) {
+      serial.traffic.clear();
+      serial.record = true;
+      serial.Link().AdvanceTo(serial.NowMs());
+      std::int64_t start = bench::NowUs();
+      serial.Link().Knob(i % 2 ? -1 : 1);
+      // Quiet for 400 ms: the update is over.
+      std::int64_t lastUs = start;
+      serial.onChunk = [&](const SerialSim::Chunk& c) { lastUs = c.us; };
+      RunUntil(*p, &serial, [&] { return bench::NowUs() - lastUs > 400000; }, 5000);
+      serial.onChunk = nullptr;
+      serial.record = false;
+      const auto& t = serial.traffic;
+      if (t.empty()) Die("no status update after a knob turn", p.get());
+      int answers = static_cast<int>(Commands(t).size());
+      Window w = Measure(t, 0, t.size() - 1, serial.Link().CharMs(), answers, start);
+      ratios.push_back(w.ratio);
+      walls.push_back(w.wallMs);
+      lines.push_back(w.lineMs);
+      if (i == 0) {
+        std::string cmds;
+        for (const auto& c : Commands(t)) cmds += c;
+        Note("status update: commands %s, %zu bytes", cmds.c_str(), w.bytes);
+      }
+    }
+    Note("vantrel status update: median %.1f ms wall, %.1f ms line -> ratio %.4f (worst %.4f)",
+         Percentile(walls, 50), Percentile(lines, 50), Percentile(ratios, 50), Percentile(ratios, 100));
+    Result("wire.status.wall_ms", Percentile(walls, 50));
+    Result("wire.status.line_ms", Percentile(lines, 50));
+    Result("wire.status.ratio", Percentile(ratios, 50));
+    Result("wire.status.ratio_worst", Percentile(ratios, 100));
+  }
+}
+
+// ------------------------------------------------------------------ rigctl
+
+// Runs rigctl with `commands` on its standard input against the simulator,
+// returning its output; the simulator's traffic is recorded.
+std::string RunRigctl(SerialSim& serial, const std::string& model, const std::string& commands, int timeoutMs) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) Die("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[1]);
+    close(out[0]);
+    execlp("rigctl", "rigctl", "-m", model.c_str(), "-r", serial.Path().c_str(), "-s", "4800", "-", nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ssize_t wr = write(in[1], commands.data(), commands.size());
+  (void)wr;
+  close(in[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string text;
+  std::int64_t end = bench::NowUs() + timeoutMs * 1000LL;
+  bool done = false;
+  while (!done && bench::NowUs() < end) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {serial.Fd(), POLLIN, 0}};
+    int t = serial.TimeoutMs();
+    poll(fds, 2, t < 0 ? 20 : std::min(t, 20));
+    char buf[4096];
+    for (;;) {
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n > 0) {
+        text.append(buf, static_cast<std::size_t>(n));
+      } else {
+        if (n == 0) done = true;
+        break;
+      }
+    }
+    serial.Service();
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(out[0]);
+  return text;
+}
+
+void Rigctl() {
+  if (system("command -v rigctl >/dev/null 2>&1") != 0) {
+    ResultText("rigctl.status", "not-installed");
+    return;
+  }
+  ScratchDir dir("bench-rigctl");
+  SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+  // Hamlib 4.5's TS-440S memory read ("h N 1" sends "MR00nn;") gets its
+  // answer and then aborts rigctl itself, so every channel is read by its own
+  // rigctl run, and the figure is taken over the memory exchanges alone.
+  int channels = gQuick ? 20 : 100;
+  double wall = 0, line = 0;
+  int exchanges = 0, crashes = 0;
+  double openMs = 0;
+  for (int ch = 0; ch < channels; ++ch) {
+    serial.traffic.clear();
+    serial.record = true;
+    std::int64_t start = bench::NowUs();
+    std::string out = RunRigctl(serial, "2002", "h " + std::to_string(ch) + " 1\n", 15000);
+    if (out.find("stack smashing") != std::string::npos || out.find("terminated") != std::string::npos) ++crashes;
+    if (getenv("BENCH_VERBOSE") && ch == 0) Note("rigctl said:\n%s", out.c_str());
+    serial.record = false;
+    const auto& t = serial.traffic;
+    std::size_t first = t.size();
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (t[i].fromProgram && Lower(t[i].bytes).find("mr") != std::string::npos) first = i;
+    if (first == t.size()) continue;
+    std::size_t got = 0, last = first;
+    for (std::size_t i = first + 1; i < t.size() && got < 24; ++i)
+      if (!t[i].fromProgram) {
+        got += t[i].bytes.size();
+        last = i;
+      }
+    if (got < 24) continue;
+    Window w = Measure(t, first, last, serial.Link().CharMs(), 1, t[first].us);
+    wall += w.wallMs;
+    line += w.lineMs;
+    openMs += static_cast<double>(t[first].us - start) / 1000.0;
+    ++exchanges;
+  }
+  Note("rigctl -m 2002: %d of %d channel reads completed (%d runs aborted), exchanges %.1f ms wall, %.1f ms line "
+       "-> ratio %.4f; each run spent %.0f ms opening the rig first",
+       exchanges, channels, crashes, wall, line, exchanges ? wall / line : NAN, exchanges ? openMs / exchanges : NAN);
+  ResultText("rigctl.status", "ok");
+  Result("rigctl.channels", channels);
+  Result("rigctl.exchanges", exchanges);
+  Result("rigctl.aborted_runs", crashes);
+  Result("rigctl.wall_ms", wall);
+  Result("rigctl.line_ms", line);
+  Result("rigctl.ratio", exchanges ? wall / line : NAN);
+  Result("rigctl.open_ms_per_run", exchanges ? openMs / exchanges : NAN);
+}
+
+// ----------------------------------------------------------------- display
+
+void Display() {
+  if (!Have("ts940ctl")) return;
+  ScratchDir dir("bench-ts940");
+  SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+  auto p = StartTs940(dir, serial);
+  int n = gQuick ? 30 : 100;
+  std::vector<double> ms;
+  std::vector<std::int64_t> polls;
+  serial.onChunk = [&](const SerialSim::Chunk& c) {
+    if (c.fromProgram && c.bytes.find("LK;HD;MS;IF;") != std::string::npos) polls.push_back(c.us);
+  };
+  for (int i = 0; i < n; ++i) {
+    std::int64_t hz = 14100000 + (i % 50) * 1000 + (i / 50) * 10;
+    serial.Link().AdvanceTo(serial.NowMs());
+    std::int64_t t0 = bench::NowUs();
+    serial.Link().SetVfoFrequency(0, hz);
+    if (!RunUntil(*p, &serial, [&] { return Ts940Shows(*p, hz); }, 5000)) Die("new frequency not shown", p.get());
+    ms.push_back(static_cast<double>(bench::NowUs() - t0) / 1000.0);
+    // A random phase against the poll for the next change.
+    RunFor(*p, &serial, 150 + (i * 37) % 200);
+  }
+  serial.onChunk = nullptr;
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < polls.size(); ++i) gaps.push_back(static_cast<double>(polls[i] - polls[i - 1]) / 1000.0);
+  double replyMs = 50 * serial.Link().CharMs();
+  Note("ts940ctl display latency: median %.1f ms, worst %.1f ms; poll period median %.1f ms; 50-char reply %.1f ms",
+       Percentile(ms, 50), Percentile(ms, 100), Percentile(gaps, 50), replyMs);
+  ResultText("display.changes", std::to_string(n));
+  Result("display.median_ms", Percentile(ms, 50));
+  Result("display.worst_ms", Percentile(ms, 100));
+  Result("display.poll_period_ms", Percentile(gaps, 50));
+  Result("display.reply_line_ms", replyMs);
+}
+
+// ------------------------------------------------------------------ memory
+
+void Memory() {
+  if (!Have("vantrel") || !Have("ts940ctl")) return;
+  int seconds = gQuick ? 60 : 600;
+  ResultText("memory.seconds", std::to_string(seconds));
+  ScratchDir dirV("bench-vantrel"), dirT("bench-ts940");
+  sim::LinkOptions demo = Paced();
+  demo.demoMotion = true;  // the knob moves now and then, so both programs keep working
+  SerialSim serialV(sim::Model::kTs440, demo, dirV.File("ttyCAT"));
+  SerialSim serialT(sim::Model::kTs940, demo, dirT.File("ttyCAT"));
+  auto v = StartVantrel(dirV, serialV, false);
+  auto t = StartTs940(dirT, serialT);
+  long v0 = v->RssKb(), t0 = t->RssKb();
+  std::int64_t end = bench::NowUs() + seconds * 1000000LL;
+  // Both programs are serviced in turns of 50 ms.
+  while (bench::NowUs() < end) {
+    RunFor(*v, &serialV, 25);
+    RunFor(*t, &serialT, 25);
+    if (!v->Alive() || !t->Alive()) Die("a program ended during the memory run");
+  }
+  Note("vantrel: RSS %ld -> %ld KiB, peak %ld KiB", v0, v->RssKb(), v->PeakRssKb());
+  Note("ts940ctl: RSS %ld -> %ld KiB, peak %ld KiB", t0, t->RssKb(), t->PeakRssKb());
+  Result("memory.vantrel.peak_kib", static_cast<double>(v->PeakRssKb()));
+  Result("memory.vantrel.growth_kib", static_cast<double>(v->RssKb() - v0));
+  Result("memory.ts940ctl.peak_kib", static_cast<double>(t->PeakRssKb()));
+  Result("memory.ts940ctl.growth_kib", static_cast<double>(t->RssKb() - t0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|all [--quick] [--only PROGRAM]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  char* real = realpath(argv[1], nullptr);
+  if (!real) {
+    std::fprintf(stderr, "bench_run: no directory %s\n", argv[1]);
+    return 2;
+  }
+  gBinDir = real;
+  free(real);
+  std::string what = argv[2];
+  for (int i = 3; i < argc; ++i)
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      gQuick = true;
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      gOnly = argv[++i];
+    }
+  bool all = what == "all";
+  if (all || what == "idle") Idle();
+  if (all || what == "keywire") KeyWire();
+  if (all || what == "wire") Wire();
+  if (all || what == "rigctl") Rigctl();
+  if (all || what == "display") Display();
+  if (all || what == "memory") Memory();
+  return 0;
+}

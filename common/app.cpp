@@ -1,0 +1,117 @@
+#include "common/app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "common/clock.h"
+#include "common/screen.h"
+#include "common/serial.h"
+#include "common/shell.h"
+#include "common/terminal.h"
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "0.0.0"
+#endif
+
+namespace common {
+
+std::string UsageText(const AppInfo& info) {
+  std::string u = "Usage: " + info.name + " [options]\n";
+  if (!info.purpose.empty()) u += info.purpose + "\n";
+  u += "\nOptions:\n";
+  u += "  --device PATH   serial device of the transceiver\n";
+  u += "                  (default: " + info.defaultDevice + ")\n";
+  u += "  --sim           run against a built-in simulated transceiver\n";
+  if (info.hasNoHandshake) u += "  --no-handshake  do not wait for CTS and DSR\n";
+  u += "  --version       print the version and exit\n";
+  u += "  --help          print this help and exit\n";
+  return u;
+}
+
+std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out) {
+  out.programName = info.name;
+  auto bad = [&](const std::string& message) {
+    std::cerr << info.name << ": " << message << "\n" << UsageText(info);
+    return std::optional<int>(2);
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << UsageText(info);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << info.name << " " << PROJECT_VERSION << "\n";
+      return 0;
+    }
+    if (arg == "--sim") {
+      out.sim = true;
+    } else if (arg == "--no-handshake" && info.hasNoHandshake) {
+      out.noHandshake = true;
+    } else if (arg == "--device") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad("option --device needs a path");
+      out.device = argv[++i];
+      out.deviceGiven = true;
+    } else if (arg.rfind("--device=", 0) == 0) {
+      out.device = arg.substr(9);
+      if (out.device.empty()) return bad("option --device needs a path");
+      out.deviceGiven = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return bad("unknown option " + arg);
+    } else {
+      return bad("unexpected argument " + arg);
+    }
+  }
+  return std::nullopt;
+}
+
+int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
+                  const std::function<int(Platform&)>& body) {
+  const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
+  SystemClock clock;
+  Screen screen;
+  std::unique_ptr<SerialPort> serial;
+  if (peer) {
+    auto memory = std::make_unique<MemorySerialPort>(clock);
+    memory->SetPeer(peer.get());
+    serial = std::move(memory);
+  } else {
+    serial = std::make_unique<TermiosSerialPort>();
+  }
+  int code = 1;
+  std::string error;
+  try {
+    Terminal terminal(screen, clock);
+    SystemShell shell([&] { terminal.Suspend(); }, [&] { terminal.Resume(); });
+    clock.AddWakeSource(&terminal);
+    clock.AddWakeSource(serial.get());
+    clock.SetBeforeWait([&] { terminal.Render(); });
+    Platform platform{screen, terminal, clock, *serial, shell};
+    try {
+      code = body(platform);
+    } catch (...) {
+      clock.SetBeforeWait(nullptr);
+      clock.RemoveWakeSource(&terminal);
+      throw;
+    }
+    clock.SetBeforeWait(nullptr);
+    clock.RemoveWakeSource(&terminal);
+    serial->Close();
+    // The terminal is restored here, as `terminal` goes out of scope.
+  } catch (const TerminationRequested& t) {
+    code = 128 + t.signal;
+  } catch (const std::exception& e) {
+    error = e.what();
+    code = 1;
+  } catch (...) {
+    error = "unexpected error";
+    code = 1;
+  }
+  if (serial) serial->Close();
+  if (!error.empty()) std::cerr << prefix << error << "\n";
+  return code;
+}
+
+}  // namespace common

@@ -1,0 +1,233 @@
+#include "common/app.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace common {
+namespace {
+
+const AppInfo kInfo{"ts940ctl", "Operates a Kenwood TS-940S.", "/dev/ttyS0", true};
+const AppInfo kNoHandshakeInfo{"vantrel", "Operates a Kenwood TS-440S.",
+                               "port 1 = /dev/ttyS0, port 2 = /dev/ttyS1", false};
+
+struct Parse {
+  std::optional<int> code;
+  AppOptions options;
+  std::string out, err;
+};
+
+Parse ParseArgs(const AppInfo& info, std::vector<std::string> args) {
+  args.insert(args.begin(), info.name);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Parse p;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  p.code = ParseCommandLine(static_cast<int>(args.size()), argv.data(), info, p.options);
+  p.out = ::testing::internal::GetCapturedStdout();
+  p.err = ::testing::internal::GetCapturedStderr();
+  return p;
+}
+
+TEST(CommandLineTest, OptionsToRun) {
+  Parse p = ParseArgs(kInfo, {"--device", "/dev/ttyUSB0", "--sim", "--no-handshake"});
+  EXPECT_FALSE(p.code.has_value());
+  EXPECT_EQ(p.options.device, "/dev/ttyUSB0");
+  EXPECT_TRUE(p.options.deviceGiven);
+  EXPECT_TRUE(p.options.sim);
+  EXPECT_TRUE(p.options.noHandshake);
+  EXPECT_EQ(p.out + p.err, "");
+
+  p = ParseArgs(kInfo, {"--device=/dev/ttyS3"});
+  EXPECT_FALSE(p.code.has_value());
+  EXPECT_EQ(p.options.device, "/dev/ttyS3");
+  p = ParseArgs(kInfo, {});
+  EXPECT_FALSE(p.code.has_value());
+  EXPECT_FALSE(p.options.deviceGiven);
+  EXPECT_FALSE(p.options.sim);
+}
+
+TEST(CommandLineTest, HelpAndVersionStopWithZero) {
+  Parse p = ParseArgs(kNoHandshakeInfo, {"--help"});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_NE(p.out.find("Usage: vantrel [options]"), std::string::npos);
+  EXPECT_NE(p.out.find("port 1 = /dev/ttyS0, port 2 = /dev/ttyS1"), std::string::npos);
+  EXPECT_EQ(p.out.find("--no-handshake"), std::string::npos);
+  EXPECT_EQ(p.err, "");
+  p = ParseArgs(kInfo, {"--help"});
+  EXPECT_NE(p.out.find("--no-handshake"), std::string::npos);
+  p = ParseArgs(kInfo, {"--version"});
+  EXPECT_EQ(p.code, 0);
+  EXPECT_EQ(p.out, std::string("ts940ctl ") + PROJECT_VERSION + "\n");
+}
+
+TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
+  struct Case {
+    const AppInfo* info;
+    std::vector<std::string> args;
+    std::string firstLine;
+  } cases[] = {
+      {&kInfo, {"--bogus"}, "ts940ctl: unknown option --bogus"},
+      {&kNoHandshakeInfo, {"--no-handshake"}, "vantrel: unknown option --no-handshake"},
+      {&kInfo, {"--device"}, "ts940ctl: option --device needs a path"},
+      {&kInfo, {"--device="}, "ts940ctl: option --device needs a path"},
+      {&kInfo, {"extra"}, "ts940ctl: unexpected argument extra"},
+  };
+  for (const auto& c : cases) {
+    Parse p = ParseArgs(*c.info, c.args);
+    EXPECT_EQ(p.code, 2) << c.firstLine;
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.firstLine);
+    EXPECT_NE(p.err.find("Usage: "), std::string::npos);
+  }
+}
+
+// Runs `body` through RunOnTerminal in a child on a pseudo-terminal of the
+// given size. The test talks to it through the master side.
+class TerminalChild {
+ public:
+  TerminalChild(int rows, int cols, std::function<int(Platform&)> body) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      AppOptions opts;
+      opts.programName = "testprog";
+      int code = RunOnTerminal(opts, nullptr, body);
+      std::fflush(nullptr);
+      ::_exit(code);
+    }
+  }
+  ~TerminalChild() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  bool Started() const { return pid_ > 0; }
+  // Reads output until it contains `text` (true) or 5 s pass.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (output_.find(text) != std::string::npos) return true;
+      Drain(10);
+    }
+    return output_.find(text) != std::string::npos;
+  }
+  void Type(const std::string& bytes) {
+    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    (void)n;
+  }
+  void Resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+  // Exit status (or 1000 + signal), reading output meanwhile.
+  int Wait() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        Drain(50);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      Drain(10);
+    }
+    return -1;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  void Drain(int ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return;
+    char buf[4096];
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+// Shows a greeting, then collects keys until "q"; the exit code tells whether
+// F1, Ctrl-Left and Ctrl-C arrived as keys.
+int GreetAndReadKeys(Platform& p) {
+  p.screen.PrintAt(1, 1, "Hello \xC4\xB3\xDB\xF1");
+  std::string keys;
+  for (;;) {
+    std::string k = p.keys.ReadKey();
+    if (k == "q") break;
+    if (k.empty()) {
+      p.clock.WaitUntil(p.clock.NowMs() + 1000);
+      continue;
+    }
+    keys += k;
+    p.screen.PrintAt(2, 1, "got " + std::to_string(keys.size()));
+  }
+  return keys == FunctionKey(1) + ExtendedKey(115) + "\x03" ? 7 : 8;
+}
+
+TEST(RunOnTerminalTest, RendersUnicodeReadsKeysAndRestores) {
+  TerminalChild child(25, 80, GreetAndReadKeys);
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitFor("Hello \u2500\u2502\u2588\u00b1")) << child.Output();
+  child.Type("\x1bOP");
+  ASSERT_TRUE(child.WaitFor("got 2"));
+  child.Type("\x1b[1;5D\x03q");
+  EXPECT_EQ(child.Wait(), 7);
+  EXPECT_NE(child.Output().find("\x1b[?1049l"), std::string::npos) << "alternate screen left";
+}
+
+TEST(RunOnTerminalTest, SmallTerminalAsksForMoreRoomUntilResized) {
+  TerminalChild child(20, 60, GreetAndReadKeys);
+  ASSERT_TRUE(child.WaitFor("Please enlarge the terminal to 80 x 25 (now 60 x 20)")) << child.Output();
+  EXPECT_EQ(child.Output().find("Hello"), std::string::npos);
+  child.Resize(30, 100);
+  ASSERT_TRUE(child.WaitFor("Hello")) << child.Output();
+  child.Type("q");
+  EXPECT_EQ(child.Wait(), 8);
+}
+
+TEST(RunOnTerminalTest, TerminationSignalEndsTheWaitWithItsCode) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    TerminalChild child(25, 80, GreetAndReadKeys);
+    ASSERT_TRUE(child.WaitFor("Hello"));
+    child.Signal(sig);
+    EXPECT_EQ(child.Wait(), 128 + sig);
+  }
+}
+
+TEST(RunOnTerminalTest, ExceptionIsReportedAfterRestoring) {
+  TerminalChild child(25, 80, [](Platform& p) -> int {
+    p.screen.PrintAt(1, 1, "working");
+    p.clock.WaitUntil(p.clock.NowMs() + 50);
+    throw std::runtime_error("/dev/ttyS0: no such device");
+  });
+  EXPECT_EQ(child.Wait(), 1);
+  const std::string& out = child.Output();
+  auto restored = out.find("\x1b[?1049l");
+  auto message = out.find("testprog: /dev/ttyS0: no such device");
+  ASSERT_NE(message, std::string::npos) << out;
+  EXPECT_LT(restored, message);
+}
+
+}  // namespace
+}  // namespace common

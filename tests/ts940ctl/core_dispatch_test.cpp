@@ -1,0 +1,240 @@
+// Key dispatch of ts940ctl: which key starts which operation, the scan
+// lock-outs, the flush after every key, QUIT and WaitKey.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/ts940ctl/fixture.h"
+
+namespace ts940ctl::testing {
+namespace {
+
+using common::ExtendedKey;
+using common::FunctionKey;
+
+// Lines other than the poll written since the last ClearWritten.
+std::string CommandsSent(const Ts940Fixture& fx) {
+  std::string out;
+  for (const auto& chunk : fx.vp.serial.Written()) {
+    if (chunk.bytes != std::string(kPollCommand) + "\r") out += chunk.bytes;
+  }
+  return out;
+}
+
+TEST(Ts940Dispatch, KeysStartTheirOperations) {
+  const struct {
+    std::string key;
+    const char* line;
+  } cases[] = {
+      {"R", "RT1;\r"},
+      {"r", "RT1;\r"},
+      {"x", "XT1;\r"},
+      {"L", "LK1;\r"},
+      {"s", "SP1;\r"},
+      {"*", "TX;\r"},
+      {FunctionKey(10), "TX;\r"},
+      {"+", "FA00014205000;\r"},
+      {"-", "FA00014185000;\r"},
+      {"6", "FA00014195100;\r"},
+      {"4", "FA00014194900;\r"},
+      {ExtendedKey(common::scan::kRight), "FA00014195010;\r"},
+      {ExtendedKey(common::scan::kLeft), "FA00014194990;\r"},
+      {ExtendedKey(common::scan::kCtrlRight), "FA00014196000;\r"},
+      {ExtendedKey(common::scan::kCtrlLeft), "FA00014194000;\r"},
+      {ExtendedKey(common::scan::kUp), "RU;\r"},
+      {ExtendedKey(common::scan::kDown), "RD;\r"},
+      {FunctionKey(7), "MS1;\r"},
+  };
+  for (const auto& c : cases) {
+    Ts940Fixture fx;
+    fx.StartToMainScreen();
+    fx.ClearWritten();
+    fx.Key(c.key, 1000);
+    EXPECT_EQ(CommandsSent(fx).substr(0, std::string(c.line).size()), c.line)
+        << "key " << static_cast<int>(static_cast<unsigned char>(c.key.back()));
+  }
+}
+
+TEST(Ts940Dispatch, StepKeysSetTheStepCodeAndAmount) {
+  const struct {
+    std::string key;
+    int code, amount;
+  } cases[] = {
+      {"+", 43, 1000}, {"-", 45, -1000}, {"4", 52, -10}, {"6", 54, 10},
+      {ExtendedKey(75), 75, -1}, {ExtendedKey(77), 77, 1},
+      {ExtendedKey(115), 115, -100}, {ExtendedKey(116), 116, 100},
+  };
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  for (const auto& c : cases) {
+    fx.Key(c.key, 1000);
+    EXPECT_EQ(fx.state().stepKeyCode, c.code);
+    EXPECT_EQ(fx.state().stepAmount, c.amount);
+  }
+}
+
+TEST(Ts940Dispatch, AntennaTuneIsALetterNotF7) {
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  fx.ClearWritten();
+  fx.Key(FunctionKey(7), 1000);  // NUL + 'A'
+  EXPECT_EQ(CommandsSent(fx).find("AT1;"), std::string::npos);
+  EXPECT_NE(CommandsSent(fx).find("MS1;"), std::string::npos);
+  fx.Key(FunctionKey(7), 1000);  // memory scan off again
+
+  for (const char* key : {"A", "a"}) {
+    fx.ClearWritten();
+    fx.Key(key, 6000);
+    EXPECT_EQ(CommandsSent(fx).substr(0, 5), "AT1;\r") << key;
+  }
+}
+
+TEST(Ts940Dispatch, MemoryScanLocksOutOtherExtendedKeys) {
+  Ts940Fixture fx;
+  fx.radio().mutableState().memoryScan = true;
+  fx.StartToMainScreen();
+  fx.Settle();
+  ASSERT_EQ(fx.state().memoryScanOn, 1);
+  fx.ClearWritten();
+  fx.Key(FunctionKey(1), 1000);                      // memory: ignored
+  fx.Key(ExtendedKey(common::scan::kRight), 1000);   // step: ignored
+  fx.Key(FunctionKey(6), 1000);                      // programme scan: ignored
+  EXPECT_EQ(CommandsSent(fx), "");
+  fx.Key("R", 500);  // letters are not locked out here
+  EXPECT_EQ(CommandsSent(fx), "RT1;\r");
+  fx.ClearWritten();
+  fx.Key(FunctionKey(8), 500);
+  EXPECT_EQ(CommandsSent(fx).substr(0, 3), "HD1");
+  fx.ClearWritten();
+  fx.Key(FunctionKey(7), 500);
+  EXPECT_EQ(CommandsSent(fx).substr(0, 5), "MS0;\r");
+}
+
+TEST(Ts940Dispatch, ProgrammeScanLocksOutAllButF6AndF8) {
+  Ts940Fixture fx;
+  fx.radio().mutableState().programScan = true;
+  fx.StartToMainScreen();
+  fx.Settle();
+  ASSERT_EQ(fx.state().programScanOn, 1);
+  fx.ClearWritten();
+  fx.Key(FunctionKey(7), 1000);
+  fx.Key(FunctionKey(1), 1000);
+  fx.Key(ExtendedKey(common::scan::kUp), 1000);
+  EXPECT_EQ(CommandsSent(fx), "");
+  fx.Key(FunctionKey(8), 500);
+  EXPECT_EQ(CommandsSent(fx).substr(0, 3), "HD1");
+  fx.ClearWritten();
+  fx.Key(FunctionKey(6), 1000);
+  EXPECT_EQ(CommandsSent(fx).substr(0, 5), "SC0;\r");
+}
+
+TEST(Ts940Dispatch, UnassignedKeysAreIgnoredAndTypeAheadIsFlushed) {
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  fx.ClearWritten();
+  const std::string screenBefore = [&] {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += fx.Text(row, 1, 80);
+    return all;
+  }();
+  // Each unassigned key is followed by "R" in the same burst: the flush
+  // after the ignored key throws the "R" away.
+  for (const std::string& key : {std::string("Z"), ExtendedKey(133), ExtendedKey(71)}) {
+    fx.vp.keys.Key(key);
+    fx.vp.keys.Type("R");
+    fx.RunFor(500);
+  }
+  EXPECT_EQ(CommandsSent(fx), "");
+  std::string after;
+  for (int row = 1; row <= 25; ++row) after += fx.Text(row, 1, 80);
+  EXPECT_EQ(after, screenBefore);
+  EXPECT_EQ(fx.vp.keys.Remaining(), 0u);
+}
+
+TEST(Ts940Dispatch, KeysTypedDuringAnOperationAreDiscarded) {
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  fx.ClearWritten();
+  fx.vp.keys.Type("R");
+  fx.vp.keys.TypeAt(fx.vp.clock.NowMs() + 100, "X");  // while the RIT step runs? no: RIT is quick
+  fx.RunFor(1000);
+  // "R" toggles RIT at once; "X" arrives later and is a key of its own.
+  EXPECT_EQ(CommandsSent(fx), "RT1;\rXT1;\r");
+
+  // A frequency step holds the loop in its repeat window: a letter typed
+  // meanwhile is dropped there and never starts its operation.
+  fx.ClearWritten();
+  fx.vp.keys.Type("6");
+  fx.vp.keys.TypeAt(fx.vp.clock.NowMs() + 60, "S");
+  fx.RunFor(1000);
+  EXPECT_EQ(CommandsSent(fx).find("SP1;"), std::string::npos);
+}
+
+TEST(Ts940Dispatch, QuitSendsLoThenClosesAndClears) {
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  fx.Key("q", 200);
+  ASSERT_TRUE(fx.run->Finished());
+  EXPECT_EQ(fx.run->ExitCode(), 0);
+  EXPECT_EQ(fx.vp.serial.Written().back().bytes, "LO;\r");
+  EXPECT_FALSE(fx.vp.serial.IsOpen());
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(fx.Text(row, 1, 80), std::string(80, ' ')) << row;
+  EXPECT_EQ(fx.app->ExitMessage(), "");
+}
+
+// WaitKey on its own, with the wall clock starting at second `startSecond`
+// plus `startMillis`.
+struct WaitKeyRun {
+  WaitKeyRun(int startSecond, int startMillis) {
+    vp.clock.SetWallBase(1797760800 + startSecond);
+    vp.clock.Grant(0);
+    if (startMillis > 0) {
+      // The program thread starts at 0; move the virtual clock first.
+      offset = startMillis;
+    }
+  }
+  common::testing::VirtualPlatform vp;
+  Ts940Ctl app{vp.platform, {}};
+  std::int64_t offset = 0;
+  std::int64_t endedAt = -1;
+};
+
+TEST(Ts940WaitKey, EndsInTheSixthSecondShownOrAtAKey) {
+  const struct {
+    int second, millis;
+    std::int64_t returnsAfter;
+  } cases[] = {{58, 0, 5000}, {58, 500, 4500}, {10, 999, 4001}};
+  for (const auto& c : cases) {
+    common::testing::VirtualPlatform vp;
+    vp.clock.SetWallBase(1797760800 + c.second);
+    Ts940Ctl app(vp.platform, {});
+    std::int64_t start = -1, end = -1;
+    common::testing::ProgramRunner run(vp, [&] {
+      vp.clock.WaitUntil(c.millis);
+      start = vp.clock.NowMs();
+      app.WaitKey();
+      end = vp.clock.NowMs();
+      return 0;
+    });
+    run.RunFor(10000);
+    ASSERT_TRUE(run.Finished());
+    EXPECT_EQ(end - start, c.returnsAfter) << c.second << "." << c.millis;
+    EXPECT_EQ(app.state().answerKey, "");
+  }
+
+  common::testing::VirtualPlatform vp;
+  Ts940Ctl app(vp.platform, {});
+  std::int64_t end = -1;
+  vp.keys.TypeAt(2300, "y");
+  common::testing::ProgramRunner run(vp, [&] {
+    app.WaitKey();
+    end = vp.clock.NowMs();
+    return 0;
+  });
+  run.RunFor(10000);
+  EXPECT_EQ(end, 2300);
+  EXPECT_EQ(app.state().answerKey, "y");
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing

@@ -1,0 +1,303 @@
+// Status poll, reply decoding and the status display of ts940ctl, on a line
+// driven by hand.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/ts940ctl/fixture.h"
+
+namespace ts940ctl::testing {
+namespace {
+
+struct Expect {
+  int row, col;
+  std::string text;
+  int fg;
+};
+
+class Ts940Status : public ::testing::Test {
+ protected:
+  void SetUp() override { fx.StartToMainScreen(); }
+
+  // Puts text on the line and lets exactly one poll pass take it.
+  void Deliver(const std::string& text) {
+    fx.vp.serial.Inject(text);
+    fx.RunFor(250);
+  }
+  // A report the program has not seen yet is decoded in two passes: the new
+  // frequency first, then flags and status.
+  void Show(const Report& r) {
+    Deliver(PollReply(r));
+    Deliver(PollReply(r));
+  }
+  void Check(const std::vector<Expect>& expects, const std::string& what) {
+    for (const Expect& e : expects) EXPECT_TRUE(fx.Shows(e.row, e.col, e.text, e.fg)) << what;
+  }
+
+  Ts940Fixture fx{Line::kManual};
+};
+
+TEST(Ts940Format, FrequencyTextsEndInTheSameColumn) {
+  common::testing::VirtualPlatform vp;
+  Ts940Ctl app(vp.platform, {});
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {
+      {"1419500", " 14.195.00"}, {"0700000", "  7.000.00"}, {"0050000", "   500.00"},
+      {"2999999", " 29.999.99"}, {"0100000", "  1.000.00"}, {"0015000", "   150.00"},
+  };
+  for (const auto& c : cases) {
+    app.state().frequencyField = c.field;
+    app.FormatFrequency();
+    EXPECT_EQ(app.state().frequencyText, c.text) << c.field;
+  }
+}
+
+TEST_F(Ts940Status, FirstReplyShowsTheFrequencyThenTheNextPassDecodesTheRest) {
+  Report r;
+  r.mode = 1;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+  EXPECT_TRUE(fx.Shows(7, 23, "   ")) << "a pass that shows a new frequency decodes nothing else";
+
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+  EXPECT_TRUE(fx.Shows(7, 23, "LSB", 7));
+  EXPECT_TRUE(fx.Shows(11, 7, "RCV", 7));
+  EXPECT_TRUE(fx.Shows(4, 44, "   "));
+  EXPECT_TRUE(fx.Shows(4, 48, "   "));
+  EXPECT_TRUE(fx.Shows(4, 25, " VFO-A      1   "));
+  EXPECT_EQ(fx.state().startupCount, 3);
+  EXPECT_TRUE(fx.Shows(5, 66, " LS"));
+
+  // A new frequency with RIT switched on: the read-out and the live panel
+  // line change at once, RIT only one pass later.
+  r.frequency = "1420000";
+  r.rit = 1;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+  EXPECT_TRUE(fx.Shows(5, 56, " 14.200.00 LS"));
+  EXPECT_TRUE(fx.Shows(4, 44, "   "));
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(4, 44, "RIT", 15));
+}
+
+TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {
+  Report r;
+  r.frequency = "0705000";
+  const std::string reply = PollReply(r);
+  Deliver(reply.substr(0, 44));
+  EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "44 characters";
+  EXPECT_TRUE(fx.state().replyBuffer.empty());
+  Deliver("X" + reply.substr(1));
+  EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "not beginning with L";
+  Deliver("ZZ" + reply);
+  EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "reply not at the buffer's start";
+  Deliver(reply.substr(0, 45));
+  EXPECT_TRUE(fx.Shows(5, 27, "  7.050.00", 13)) << "45 characters";
+}
+
+TEST_F(Ts940Status, OneBurstOfEightyCharactersKeepsTheLastFifty) {
+  Report r;
+  r.frequency = "2100000";
+  // 30 characters of noise that would also pass the "L" test if one of
+  // them were kept.
+  Deliver(std::string(30, 'L') + PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 21.000.00", 13));
+}
+
+TEST_F(Ts940Status, EveryIndicatorOnAndOff) {
+  struct Case {
+    const char* name;
+    std::function<void(Report&)> on;
+    std::vector<Expect> shownOn, shownOff;
+  };
+  const std::vector<Case> cases = {
+      {"lock", [](Report& r) { r.lock = 1; },
+       {{4, 17, "F.LOCK", 15}, {11, 40, "F.LOCK", 15}, {21, 50, "F.LOCK", 15}},
+       {{4, 17, "      ", 7}, {11, 40, "      ", 7}, {21, 50, "F.LOCK", 7}}},
+      {"hold", [](Report& r) { r.hold = 1; r.programScan = 1; },
+       {{7, 55, "Hold", 31}, {22, 21, "S. HOLD", 31}},
+       {{7, 55, "    ", 7}, {22, 21, "S. HOLD", 7}}},
+      {"memory scan", [](Report& r) { r.memoryScan = 1; },
+       {{7, 46, "M/S", 15}, {22, 6, "M. SCAN", 15}},
+       {{7, 46, "   ", 7}, {22, 6, "M. SCAN", 7}}},
+      {"rit", [](Report& r) { r.rit = 1; },
+       {{4, 44, "RIT", 15}, {7, 60, "RIT", 15}, {19, 50, "RIT", 15}},
+       {{4, 44, "   ", 7}, {7, 60, "   ", 7}, {19, 50, "RIT", 7}}},
+      {"xit", [](Report& r) { r.xit = 1; },
+       {{4, 48, "XIT", 15}, {7, 64, "XIT", 15}, {20, 50, "XIT", 15}},
+       {{4, 48, "   ", 7}, {7, 64, "   ", 7}, {20, 50, "XIT", 7}}},
+      {"transmit", [](Report& r) { r.transmit = 1; },
+       {{11, 7, "   ", 7}, {7, 7, "SEND", 15}, {23, 50, "RECEIVE", 15}, {23, 21, "RECEIVE", 15}},
+       {{11, 7, "RCV", 7}, {7, 7, "    ", 7}, {23, 50, "SEND   ", 7}, {23, 21, "SEND   ", 7}}},
+      {"programme scan", [](Report& r) { r.programScan = 1; },
+       {{7, 50, "Pg.S", 15}, {21, 21, "PG. SCAN", 15}},
+       {{7, 50, std::string(10, ' '), 7}, {21, 21, "PG. SCAN", 7}}},
+      {"split", [](Report& r) { r.split = 1; },
+       {{7, 34, "Split", 15}, {10, 40, "SPLIT", 15}, {22, 50, "SPLIT", 15}},
+       {{7, 34, "     ", 7}, {10, 40, "     ", 7}, {22, 50, "SPLIT", 7}}},
+  };
+  const Report plain;
+  Show(plain);
+  for (const Case& c : cases) {
+    Report r;
+    c.on(r);
+    Deliver(PollReply(r));
+    Check(c.shownOn, std::string(c.name) + " on");
+    Deliver(PollReply(plain));
+    Check(c.shownOff, std::string(c.name) + " off");
+  }
+}
+
+TEST_F(Ts940Status, ModeColumnAndSuffix) {
+  const struct {
+    int code, row;
+    const char *text, *suffix;
+  } modes[] = {{1, 7, "LSB", " LS"}, {2, 8, "USB", " US"}, {3, 9, "CW", " CW"},
+               {5, 10, "AM", " AM"}, {4, 11, "FM", " FM"}, {6, 12, "FSK", " FS"}};
+  Report r;
+  Show(r);
+  for (const auto& m : modes) {
+    r.mode = m.code;
+    Deliver(PollReply(r));
+    for (const auto& other : modes) {
+      const std::string want = other.row == m.row ? other.text : std::string(strlen(other.text), ' ');
+      EXPECT_TRUE(fx.Shows(other.row, 23, want, 7)) << "mode " << m.code;
+    }
+    EXPECT_TRUE(fx.Shows(5, 66, m.suffix)) << "mode " << m.code;
+  }
+  r.mode = 9;  // not a mode: the column is blanked, the suffix stays
+  Deliver(PollReply(r));
+  for (const auto& other : modes) {
+    EXPECT_TRUE(fx.Shows(other.row, 23, std::string(strlen(other.text), ' ')));
+  }
+  EXPECT_EQ(fx.state().modeSuffix, " FS");
+}
+
+TEST_F(Ts940Status, OffsetTexts) {
+  Report r;
+  r.offset = "-0050";
+  Show(r);
+  EXPECT_TRUE(fx.Shows(5, 45, "-0.050"));
+  r.offset = "+1200";
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 45, " 1.200"));
+  EXPECT_EQ(fx.state().offsetText, " 1.200");
+}
+
+TEST_F(Ts940Status, SourceLineForEachFunction) {
+  Report r;
+  r.bank = '3';
+  r.channel = '7';
+  Show(r);
+  EXPECT_TRUE(fx.Shows(4, 25, " VFO-A      3   "));
+  EXPECT_TRUE(fx.Shows(4, 42, "7"));
+  EXPECT_TRUE(fx.Shows(19, 35, "VFO-B"));
+  EXPECT_TRUE(fx.Shows(19, 6, "MEMORY", 7));
+
+  r.function = 1;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(4, 25, " VFO-B      3   "));
+  EXPECT_TRUE(fx.Shows(19, 35, "VFO-A"));
+
+  r.function = 2;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(4, 25, "MEMORY BANK 3 CH 7"));
+  EXPECT_TRUE(fx.Shows(19, 6, "MEMORY", 15));
+  EXPECT_EQ(fx.state().memoryMode, 1);
+
+  r.function = 0;
+  Deliver(PollReply(r));
+  EXPECT_EQ(fx.state().memoryMode, 0);
+  EXPECT_TRUE(fx.Shows(19, 6, "MEMORY", 7));
+}
+
+TEST_F(Ts940Status, PanelLayouts) {
+  Report a;  // VFO A on 14.195.00 USB
+  Show(a);
+  Report b = a;
+  b.function = 1;
+  b.frequency = "0705000";
+  b.mode = 1;
+  Show(b);
+  // VFO B in use: it is the live line 5.
+  EXPECT_TRUE(fx.Shows(4, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-B  7.050.00 LS"));
+
+  Report m = b;
+  m.function = 2;
+  m.frequency = "2120000";
+  Show(m);
+  // Memory: the panel keeps both VFOs, the last used (B) on row 4, and the
+  // memory frequency does not go into it.
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B  7.050.00 LS"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
+  EXPECT_EQ(fx.state().panelMemoryLayout, 1);
+
+  Show(b);  // back to VFO B
+  EXPECT_EQ(fx.state().panelMemoryLayout, 0);
+  EXPECT_TRUE(fx.Shows(4, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-B  7.050.00 LS"));
+
+  Show(a);  // and to VFO A
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B  7.050.00 LS"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
+}
+
+TEST_F(Ts940Status, HoldStaysWhenMemoryScanEndsDuringProgrammeScan) {
+  Report r;
+  r.programScan = 1;
+  Show(r);
+  r.memoryScan = 1;
+  r.hold = 1;
+  r.programScan = 0;  // not decoded while the memory scan runs
+  Deliver(PollReply(r));
+  EXPECT_EQ(fx.state().programScanOn, 1);
+  EXPECT_TRUE(fx.Shows(7, 55, "Hold", 31));
+  r.memoryScan = 0;
+  r.programScan = 1;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(7, 55, "Hold", 31));
+
+  // Without the programme scan the end of the memory scan blanks "Hold".
+  r.programScan = 0;
+  Deliver(PollReply(r));
+  r.memoryScan = 1;
+  Deliver(PollReply(r));
+  r.memoryScan = 0;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(7, 55, "    "));
+}
+
+TEST_F(Ts940Status, TunerRunKeepsTheSendReceiveIndicators) {
+  Report r;
+  Show(r);
+  fx.state().tuneInProgress = 1;
+  r.transmit = 1;
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(11, 7, "RCV"));
+  EXPECT_EQ(fx.state().transmitting, 0);
+  fx.state().tuneInProgress = 0;
+  r.split = 1;  // a change, so that the status is decoded again
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(7, 7, "SEND", 15));
+}
+
+TEST_F(Ts940Status, GarbledDigitsReadAsZero) {
+  Report r;
+  r.rit = 1;
+  Show(r);
+  std::string reply = PollReply(r);
+  reply[35] = '?';  // RIT digit
+  reply[41] = 'x';  // mode digit
+  Deliver(reply);
+  EXPECT_TRUE(fx.Shows(4, 44, "   "));
+  EXPECT_TRUE(fx.Shows(8, 23, "   "));
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing

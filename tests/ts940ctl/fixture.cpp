@@ -1,0 +1,111 @@
+#include "tests/ts940ctl/fixture.h"
+
+#include <stdexcept>
+
+namespace ts940ctl::testing {
+
+std::string IfAnswer(const Report& r) {
+  std::string s = "IF000" + r.frequency + "0" + "     " + r.offset;
+  s += static_cast<char>('0' + r.rit);
+  s += static_cast<char>('0' + r.xit);
+  s += r.bank;
+  s += '0';
+  s += r.channel;
+  s += static_cast<char>('0' + r.transmit);
+  s += static_cast<char>('0' + r.mode);
+  s += static_cast<char>('0' + r.function);
+  s += static_cast<char>('0' + r.programScan);
+  s += static_cast<char>('0' + r.split);
+  s += "0000;";
+  return s;
+}
+
+std::string PollReply(const Report& r) {
+  return "LK" + std::to_string(r.lock) + ";HD" + std::to_string(r.hold) + ";MS" +
+         std::to_string(r.memoryScan) + ";" + IfAnswer(r);
+}
+
+Ts940Fixture::Ts940Fixture(Line line, Options options, sim::LinkOptions linkOptions) {
+  if (line == Line::kSimulator) {
+    link = sim::MakeSimulatedLink(sim::Model::kTs940, linkOptions);
+    vp.serial.SetPeer(link.get());
+  }
+  app = std::make_unique<Ts940Ctl>(vp.platform, std::move(options));
+}
+
+Ts940Fixture::~Ts940Fixture() {
+  run.reset();  // stops the program thread before the link and the program go
+  vp.serial.SetPeer(nullptr);
+}
+
+void Ts940Fixture::Start() {
+  run = std::make_unique<common::testing::ProgramRunner>(vp, [this] { return app->Run(); });
+}
+
+void Ts940Fixture::PassTitle() {
+  vp.keys.Type(" ");
+  RunFor(10);
+}
+
+void Ts940Fixture::StartToMainScreen() {
+  Start();
+  PassTitle();
+  if (link) {
+    if (!RunUntil([this] { return state().startupCount == 3; }, 3000)) {
+      throw std::runtime_error("ts940ctl did not reach the polling main screen");
+    }
+    RunFor(50);
+  } else {
+    RunFor(500);
+  }
+}
+
+void Ts940Fixture::Type(const std::string& keys, std::int64_t ms) {
+  vp.keys.Type(keys);
+  RunFor(ms);
+}
+
+void Ts940Fixture::Key(const std::string& keyText, std::int64_t ms) {
+  vp.keys.Key(keyText);
+  RunFor(ms);
+}
+
+::testing::AssertionResult Ts940Fixture::Shows(int row, int col, const std::string& text, int fg,
+                                               int bg) const {
+  const std::string got = Text(row, col, static_cast<int>(text.size()));
+  if (got != text) {
+    return ::testing::AssertionFailure() << "at (" << row << "," << col << ") expected \""
+                                         << text << "\", got \""
+                                         << vp.screen.Utf8Text(row, col,
+                                                               static_cast<int>(text.size()))
+                                         << "\"";
+  }
+  if (fg < 0) return ::testing::AssertionSuccess();
+  for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+    const common::Cell& c = vp.screen.At(row, col + i);
+    if (c.fg != (fg & 15) || c.blink != (fg >= 16) || c.bg != bg) {
+      return ::testing::AssertionFailure()
+             << "\"" << text << "\" at (" << row << "," << col << "): column " << col + i
+             << " has colour " << (c.fg + (c.blink ? 16 : 0)) << " on " << int{c.bg}
+             << ", expected " << fg << " on " << bg;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int Ts940Fixture::CountWritten(const std::string& command) const {
+  const std::string all = Written();
+  const std::string needle = command + "\r";
+  int n = 0;
+  for (std::size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) {
+    if (at == 0 || all[at - 1] == '\r') ++n;  // whole lines only
+  }
+  return n;
+}
+
+sim::Ts940& Ts940Fixture::radio() {
+  if (!link) throw std::logic_error("no simulated transceiver on a hand-driven line");
+  return *link->ts940();
+}
+
+}  // namespace ts940ctl::testing

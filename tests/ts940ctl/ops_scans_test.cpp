@@ -1,0 +1,114 @@
+// Programme scan with its range check, memory scan and scan hold.
+#include <gtest/gtest.h>
+
+#include "common/keyboard.h"
+#include "tests/ts940ctl/ops_commands.h"
+
+namespace ts940ctl::testing {
+namespace {
+
+using common::FunctionKey;
+
+class ScansTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.radio().SetChannel(1, 9, {14000000, 2});
+    f.radio().SetChannel(1, 0, {14350000, 2});
+    f.StartToMainScreen();
+    f.Settle();
+    f.ClearWritten();
+  }
+  Ts940Fixture f;
+};
+
+TEST_F(ScansTest, ProgrammeScanReadsBothEdgesChecksAndStarts) {
+  f.Key(FunctionKey(6), 500);
+  EXPECT_EQ(Commands(f), "MR0109;\rMR0100;\rSC1;\r");
+  EXPECT_TRUE(f.Shows(16, 17, "Scanning between 14.000.00 Mhz and 14.350.00 Mhz.", 13));
+  EXPECT_TRUE(f.Shows(14, 20, "Only F6 or F8 will be accepted at this time.", 13));
+  EXPECT_TRUE(f.Shows(5, 56, " 14.000.00 US"));
+  EXPECT_TRUE(f.Shows(21, 21, "PG. SCAN", 15));
+  f.Settle();
+  EXPECT_TRUE(f.radio().state().programScan);
+  EXPECT_TRUE(f.Shows(7, 50, "Pg.S", 15));
+
+  // Hold and release, then F6 stops, clears the hold and gives the mode back.
+  f.ClearWritten();
+  f.Key(FunctionKey(8), 1);
+  EXPECT_TRUE(f.Shows(7, 55, "Hold", 31));
+  EXPECT_TRUE(f.Shows(22, 21, "S. HOLD", 31));
+  f.Key(FunctionKey(8), 1);
+  EXPECT_TRUE(f.Shows(7, 55, "    "));
+  EXPECT_TRUE(f.Shows(22, 21, "S. HOLD", 7));
+  f.Key(FunctionKey(8), 1);
+  f.RunFor(100);
+  f.Key(FunctionKey(6), 1);
+  EXPECT_EQ(Commands(f), "HD1;\rHD0;\rHD1;\rSC0;\r");
+  EXPECT_EQ(f.state().holdOn, 0);
+  EXPECT_TRUE(f.Shows(8, 23, "USB"));
+  EXPECT_TRUE(f.Shows(14, 1, std::string(80, ' ')));
+  f.Settle();
+  EXPECT_FALSE(f.radio().state().programScan);
+}
+
+TEST_F(ScansTest, EdgesBelowOneMegahertzCompareAsFrequencies) {
+  f.radio().SetChannel(1, 9, {500000, 5});
+  f.Key(FunctionKey(6), 500);
+  EXPECT_EQ(Commands(f), "MR0109;\rMR0100;\rSC1;\r");
+  EXPECT_TRUE(f.Shows(16, 17, "Scanning between   500.00 Mhz and 14.350.00 Mhz.", 13));
+}
+
+TEST_F(ScansTest, RangeRefusedWithoutAScanCommand) {
+  const std::pair<sim::Ts940Channel, sim::Ts940Channel> cases[] = {
+      {{14000000, 2}, {0, 0}},         // channel 0 empty
+      {{0, 0}, {14350000, 2}},         // channel 9 empty
+      {{14350000, 2}, {14000000, 2}},  // wrong order
+      {{14000000, 2}, {500000, 2}},    // wrong order across 1 MHz
+  };
+  for (const auto& [nine, zero] : cases) {
+    SCOPED_TRACE(nine.freq);
+    f.radio().SetChannel(1, 9, nine);
+    f.radio().SetChannel(1, 0, zero);
+    f.ClearWritten();
+    f.Key(FunctionKey(6), 500);
+    EXPECT_EQ(Commands(f), "MR0109;\rMR0100;\r");
+    EXPECT_TRUE(f.Shows(15, 10, "Channel 9 or 10 does not have proper Frequency information!", 15));
+    f.RunFor(2000);
+    EXPECT_TRUE(f.Shows(15, 1, std::string(80, ' ')));
+    EXPECT_TRUE(f.Shows(21, 21, "PG. SCAN", 7));
+    EXPECT_EQ(f.state().programScanOn, 0);
+    EXPECT_EQ(f.state().modeCode, 2);
+    EXPECT_FALSE(f.radio().state().programScan);
+  }
+}
+
+TEST_F(ScansTest, SilentTransceiverRefusesTheScanAfterATimeOut) {
+  f.link->SetFaults(sim::Faults{.silent = true});
+  f.Key(FunctionKey(6), 1500);
+  EXPECT_EQ(Commands(f), "MR0109;\r");
+  EXPECT_TRUE(f.Shows(15, 10, "Channel 9 or 10 does not have proper Frequency information!"));
+  f.RunFor(2500);
+  EXPECT_EQ(f.state().programScanOn, 0);
+  EXPECT_EQ(Commands(f), "MR0109;\r");
+}
+
+TEST_F(ScansTest, MemoryScanAndItsLockOut) {
+  f.Key(FunctionKey(7), 1);
+  EXPECT_EQ(Commands(f), "MS1;\r");
+  EXPECT_TRUE(f.Shows(7, 46, "M/S", 15));
+  EXPECT_TRUE(f.Shows(22, 6, "M. SCAN", 15));
+  EXPECT_TRUE(f.Shows(15, 15, "Only F7 or F8 will be accepted at this time!", 13));
+  f.Settle();
+  EXPECT_TRUE(f.radio().state().memoryScan);
+  f.ClearWritten();
+  f.Key(FunctionKey(8), 50);
+  f.Key(FunctionKey(7), 1);
+  EXPECT_EQ(Commands(f), "HD1;\rMS0;\r");
+  EXPECT_TRUE(f.Shows(7, 46, "   "));
+  EXPECT_TRUE(f.Shows(7, 55, "    "));
+  EXPECT_TRUE(f.Shows(15, 15, std::string(44, ' ')));
+  EXPECT_TRUE(f.Shows(22, 6, "M. SCAN", 7));
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing

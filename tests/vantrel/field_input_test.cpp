@@ -1,0 +1,207 @@
+// ReadField on its own: keys typed into a field of each kind, the result or
+// the invalid-entry path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/keyboard.h"
+#include "common/testing/virtual_platform.h"
+#include "vantrel/core/program.h"
+
+namespace {
+
+using common::testing::ProgramRunner;
+using common::testing::VirtualPlatform;
+
+struct FieldCase {
+  int kind;
+  int width;
+  std::string validKeys;
+  std::string keys;      // "\r" Enter, "\b" Backspace
+  std::string expected;  // the answer when valid
+  bool invalid;
+};
+
+std::ostream& operator<<(std::ostream& os, const FieldCase& c) {
+  std::string shown;
+  for (char ch : c.keys) shown += ch == '\r' ? std::string("<CR>") : ch == '\b' ? std::string("<BS>") : std::string(1, ch);
+  return os << "kind " << c.kind << " keys \"" << shown << "\"";
+}
+
+// Runs one ReadField at (20, 12) with the keys typed ahead; an invalid entry
+// is acknowledged with the key "z".
+struct FieldRun {
+  VirtualPlatform vp;
+  vantrel::Vantrel app{vp.platform, {}};
+  std::string leftOver;  // keys still unread after the field ended
+
+  void Read(const FieldCase& c, const std::string& memoryChannel = "95") {
+    auto& s = app.state();
+    s.fieldRow = 20;
+    s.fieldColumn = 12;
+    s.answerLength = c.width;
+    s.fieldKind = c.kind;
+    s.validKeys = c.validKeys;
+    s.memoryChannel = memoryChannel;
+    vp.keys.Type(c.keys);
+    bool done = false;
+    ProgramRunner run(vp, [&] {
+      app.ReadField();
+      done = true;
+      for (std::string k = app.keyboard().ReadKey(); !k.empty(); k = app.keyboard().ReadKey()) leftOver += k;
+      return 0;
+    });
+    run.RunFor(10000);
+    if (!done) {
+      vp.keys.Type("z");
+      run.RunFor(10000);
+    }
+    ASSERT_TRUE(run.Finished()) << "field still waiting";
+  }
+};
+
+class ReadFieldTable : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(ReadFieldTable, GivesTheConvertedTextOrRejectsIt) {
+  const FieldCase& c = GetParam();
+  FieldRun r;
+  r.Read(c);
+  if (c.invalid) {
+    EXPECT_EQ(r.app.state().fieldInvalid, 1);
+    EXPECT_EQ(r.app.state().answer, "z");  // the acknowledging key
+  } else {
+    EXPECT_EQ(r.app.state().fieldInvalid, 0);
+    EXPECT_EQ(r.app.state().answer, c.expected);
+  }
+}
+
+const std::string kSelect = "ABMSQ";
+
+INSTANTIATE_TEST_SUITE_P(SingleLetter, ReadFieldTable, ::testing::Values(
+    FieldCase{1, 1, "LONCQ", "o", "O", false},
+    FieldCase{1, 1, "LONCQ", "x", "", true},
+    FieldCase{1, 1, "LONCQ", "7", "", true},
+    FieldCase{1, 1, "LONCQ", "\r", "", false}));
+
+INSTANTIATE_TEST_SUITE_P(TwoDigits, ReadFieldTable, ::testing::Values(
+    FieldCase{2, 2, "", "7\r", "07", false},
+    FieldCase{2, 2, "", "42", "42", false},
+    FieldCase{2, 2, "", "A\r", "", true}));
+
+INSTANTIATE_TEST_SUITE_P(MenuChoice, ReadFieldTable, ::testing::Values(
+    FieldCase{3, 2, kSelect, "a", "A", false},
+    FieldCase{3, 2, kSelect, "7\r", "07", false},
+    FieldCase{3, 2, kSelect, "73", "73", false},
+    FieldCase{3, 2, kSelect, "X", "", true},
+    FieldCase{3, 2, kSelect, "\r", "", false},
+    // Blanks, Escape and extended keys do not count; a deleted keystroke does.
+    FieldCase{3, 2, kSelect, std::string(" \x1b") + common::ExtendedKey(72) + "b", "B", false},
+    FieldCase{3, 2, kSelect, "1\b23", "02", false}));
+
+INSTANTIATE_TEST_SUITE_P(Frequency, ReadFieldTable, ::testing::Values(
+    FieldCase{4, 9, "", "14.200.00", "00014200000", false},
+    FieldCase{4, 9, "", "123.4\r", "", true},
+    FieldCase{4, 9, "", "7.1234567", "00007123456", false},
+    FieldCase{4, 9, "", ".5\r", "00000500000", false},
+    FieldCase{4, 9, "", "30\r", "00003000000", false},
+    FieldCase{4, 9, "", "14\r", "00001400000", false},
+    FieldCase{4, 9, "", "7123\r", "00007123000", false},
+    FieldCase{4, 9, "", "7.123.45\r", "00007123450", false},
+    FieldCase{4, 9, "", "29.9999\r", "00029999900", false},
+    FieldCase{4, 9, "", "0.02\r", "", true},
+    FieldCase{4, 9, "", "30.0\r", "", true},
+    // Only digits may reach the wire.
+    FieldCase{4, 9, "", "3.00000-\r", "", true},
+    FieldCase{4, 9, "", "1.42000x\r", "", true},
+    // Nine keystrokes end the field, deleted ones included: the 9 stays unread.
+    FieldCase{4, 9, "", "14.1950\b\b509", "00014195000", false}));
+
+INSTANTIATE_TEST_SUITE_P(Increment, ReadFieldTable, ::testing::Values(
+    FieldCase{5, 5, "RTCQ", "+.5\r", "+.5", false},
+    FieldCase{5, 5, "RTCQ", "0.5\r", "+.5", false},
+    FieldCase{5, 5, "RTCQ", "-1.27", "-1.27", false},
+    FieldCase{5, 5, "RTCQ", "-1\r", "-1", false},
+    FieldCase{5, 5, "RTCQ", "1.3\r", "", true},
+    FieldCase{5, 5, "RTCQ", "-1.28", "", true},
+    FieldCase{5, 5, "RTCQ", "r", "R", false},
+    FieldCase{5, 5, "RTCQ", "E", "", true},
+    FieldCase{5, 5, "RTCQ", "-\r", "", true}));
+
+INSTANTIATE_TEST_SUITE_P(FileName, ReadFieldTable, ::testing::Values(
+    FieldCase{6, 8, "LONCQ", "log1\r", "LOG1", false},
+    FieldCase{6, 8, "LONCQ", "AB\r", "", true},
+    FieldCase{6, 8, "LONCQ", "ab_c\r", "", true},
+    FieldCase{6, 8, "LONCQ", "../x\r", "", true},
+    FieldCase{6, 8, "LONCQ", "vantrel99", "VANTREL9", false}));
+
+INSTANTIATE_TEST_SUITE_P(CopySource, ReadFieldTable, ::testing::Values(
+    FieldCase{7, 3, "ABM", "89\r", "89", false},
+    FieldCase{7, 3, "ABM", "7\r", "07", false},
+    FieldCase{7, 3, "ABM", "90\r", "90", false},
+    FieldCase{7, 3, "ABM", "95\r", "100", false},
+    FieldCase{7, 3, "ABM", "90T", "91", false},
+    FieldCase{7, 3, "ABM", "99t", "109", false},
+    FieldCase{7, 3, "ABM", "88T", "", true},
+    FieldCase{7, 3, "ABM", "9T\r", "", true},
+    FieldCase{7, 3, "ABM", "b", "B", false},
+    FieldCase{7, 3, "ABM", "m", "100", false},  // current channel 95, receive half
+    FieldCase{7, 3, "ABM", "X", "", true}));
+
+TEST(ReadField, LeftOverKeysStayForTheNextRead) {
+  FieldRun r;
+  r.Read({3, 2, kSelect, "1\b23", "02", false});
+  EXPECT_EQ(r.leftOver, "3");
+}
+
+TEST(ReadField, EchoesUpperCaseAndEndsAtOnceOnAMenuLetter) {
+  FieldRun r;
+  r.Read({3, 2, kSelect, "sQ", "S", false});
+  EXPECT_EQ(r.vp.screen.Text(20, 12, 2), "S ");
+  EXPECT_EQ(r.leftOver, "Q");
+}
+
+TEST(ReadField, FunctionKeyLabelsAreTypedIntoTheField) {
+  FieldRun r;
+  r.vp.screen.SetKeyLabel(2, " B ");
+  r.Read({3, 2, kSelect, common::FunctionKey(2), "B", false});
+  EXPECT_EQ(r.app.state().answer, "B");
+  EXPECT_EQ(r.leftOver, " ");
+}
+
+TEST(ReadField, MemoryLetterWithoutACurrentChannelIsInvalid) {
+  FieldRun r;
+  r.Read({7, 3, "ABM", "m", "", true}, "");
+  EXPECT_EQ(r.app.state().fieldInvalid, 1);
+}
+
+TEST(ReadField, InvalidEntryShowsTheMessageThenBlanksTheField) {
+  VirtualPlatform vp;
+  vantrel::Vantrel app{vp.platform, {}};
+  auto& s = app.state();
+  s.fieldRow = 19;
+  s.fieldColumn = 12;
+  s.answerLength = 9;
+  s.fieldKind = 4;
+  vp.keys.Type("123.4\r");
+  ProgramRunner run(vp, [&] {
+    app.ReadField();
+    return 0;
+  });
+  run.RunFor(5000);
+  ASSERT_FALSE(run.Finished());
+  EXPECT_EQ(vp.screen.Text(20, 3, 20), "Invalid: Press a Key");
+  EXPECT_EQ(vp.screen.Text(19, 12, 5), "123.4");
+  EXPECT_EQ(vp.screen.BeepCount(), 2);
+  vp.keys.Type("k");
+  run.RunFor(1000);
+  ASSERT_TRUE(run.Finished());
+  EXPECT_EQ(vp.screen.Text(20, 3, 20), std::string(20, ' '));
+  EXPECT_EQ(vp.screen.Text(19, 12, 9), std::string(9, ' '));
+  EXPECT_EQ(vp.screen.CursorRow(), 19);
+  EXPECT_EQ(vp.screen.CursorCol(), 12);
+  EXPECT_EQ(s.fieldInvalid, 1);
+  EXPECT_EQ(s.answer, "k");
+}
+
+}  // namespace

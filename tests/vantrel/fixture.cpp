@@ -1,0 +1,139 @@
+#include "tests/vantrel/fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vantrel::testing {
+
+namespace {
+std::string Digits(std::int64_t value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
+  return buffer;
+}
+}  // namespace
+
+std::string IfRecord(std::int64_t hz, const std::string& offset, char rit, char xit,
+                     const std::string& channel, char mode, char function, char split) {
+  std::string r = "IF" + Digits(hz, 11) + "     " + offset + rit + xit + "0" + channel + "0" +
+                  mode + function + "0" + split + "    ;";
+  return r;
+}
+
+std::string VfoAnswer(char vfo, std::int64_t hz) { return std::string("F") + vfo + Digits(hz, 11) + ";"; }
+
+std::string MemoryAnswer(int half, int channel, std::int64_t hz, int mode) {
+  return std::string("MR") + (half ? "1" : "0") + "0" + Digits(channel, 2) + Digits(hz, 11) +
+         static_cast<char>('0' + mode) + "00000;";
+}
+
+std::string MemoryFileBytes(const std::array<std::string, 110>& entries) {
+  std::string bytes;
+  for (const auto& e : entries) {
+    std::string record = e;
+    record.resize(17, ' ');
+    bytes += record;
+  }
+  return bytes;
+}
+
+std::array<std::string, 110> ClearedMemoryTable() {
+  std::array<std::string, 110> table;
+  for (int i = 0; i < 110; ++i) table[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
+  return table;
+}
+
+VantrelScenario::VantrelScenario() {
+  previousDir_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) std::abort();
+  dir_ = pattern;
+  std::filesystem::current_path(dir_);
+  link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
+  vp.serial.SetPeer(link.get());
+}
+
+VantrelScenario::~VantrelScenario() {
+  runner_.reset();
+  app_.reset();
+  std::error_code ec;
+  std::filesystem::current_path(previousDir_, ec);
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void VantrelScenario::WriteConfig(const std::string& name, char port) {
+  std::string record = name;
+  record.resize(12, ' ');
+  record += port;
+  WriteFile("vantrel.def", record);
+}
+
+std::string VantrelScenario::ReadFile(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void VantrelScenario::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool VantrelScenario::Exists(const std::string& name) const {
+  return std::filesystem::exists(dir_ / name);
+}
+
+void VantrelScenario::Start(Options options) {
+  if (options.device.empty() && !options.deviceGiven) {
+    options.device = "/dev/simulated";
+    options.deviceGiven = true;
+  }
+  app_ = std::make_unique<Vantrel>(vp.platform, options);
+  runner_ = std::make_unique<common::testing::ProgramRunner>(vp, [this] { return app_->Run(); });
+}
+
+void VantrelScenario::ContinueToMainScreen() {
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }))
+      << "no \"Press any key\"";
+  Type(" ");
+  ASSERT_TRUE(RunUntil([&] { return Text(25, 1, 8) == "1SELECT " && Text(3, 5, 9) != std::string(9, ' '); }))
+      << "no main screen with a status read-out";
+}
+
+void VantrelScenario::StartToMainScreen(Options options) {
+  WriteConfig("DEFAULT.MRY", '1');
+  if (!Exists("DEFAULT.MRY")) WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
+  Start(std::move(options));
+  ContinueToMainScreen();
+}
+
+bool VantrelScenario::ScreenHas(const std::string& text) const {
+  for (int row = 1; row <= 25; ++row) {
+    if (vp.screen.Text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void VantrelScenario::OnRadio(const std::function<std::string(sim::Ts440&)>& action) {
+  link->AdvanceTo(vp.clock.NowMs());
+  std::string report = action(radio());
+  link->SendNow(report);
+}
+
+void VantrelScenario::SendNow(const std::string& bytes) {
+  link->AdvanceTo(vp.clock.NowMs());
+  link->SendNow(bytes);
+}
+
+void VantrelScenario::SetSilent(bool silent) {
+  sim::Faults faults = link->faults();
+  faults.silent = silent;
+  link->SetFaults(faults);
+}
+
+}  // namespace vantrel::testing
