@@ -157,6 +157,15 @@ std::unique_ptr<ProgramPty> StartTs940(const ScratchDir& dir, SerialSim& serial)
 // ------------------------------------------------------------------ idle
 
 double IdleShare(ProgramPty& p, SerialSim& serial, int seconds) {
+  // BENCH_TRACE=1: strace -c the idle program (for finding where its time goes).
+  std::string traceOut;
+  if (getenv("BENCH_TRACE")) {
+    traceOut = "/tmp/bench-trace-" + std::to_string(p.Pid()) + ".txt";
+    std::string cmd = "timeout " + std::to_string(seconds) + " strace " + (getenv("BENCH_TRACE")[0] == 'r' ? "-tt" : "-c") + " -f -p " + std::to_string(p.Pid()) +
+                      " -o " + traceOut + " & ";
+    if (system(cmd.c_str()) != 0) Note("strace did not start");
+    Note("tracing pid %d into %s", p.Pid(), traceOut.c_str());
+  }
   std::int64_t cpu0 = p.CpuNs();
   std::int64_t t0 = bench::NowUs();
   RunFor(p, &serial, seconds * 1000);
@@ -205,12 +214,15 @@ std::vector<double> KeyToWire(ProgramPty& p, SerialSim& serial, const std::strin
                               const std::string& command, int n, int settleMs) {
   std::vector<double> ms;
   std::int64_t t0 = 0, t1 = 0;
+  bool verbose = getenv("BENCH_VERBOSE") != nullptr;
   serial.onChunk = [&](const SerialSim::Chunk& c) {
+    if (verbose) Note("%lld %s %s", static_cast<long long>(c.us / 1000), c.fromProgram ? "prog" : "radio", c.bytes.c_str());
     if (c.fromProgram && t0 && !t1 && Lower(c.bytes).find(Lower(command)) != std::string::npos) t1 = c.us;
   };
   for (int i = 0; i < n; ++i) {
     t1 = 0;
     t0 = bench::NowUs();
+    if (verbose) Note("%lld key", static_cast<long long>(t0 / 1000));
     p.Send(key);
     if (!RunUntil(p, &serial, [&] { return t1 != 0; }, 3000)) Die("no \"" + command + "\" after the key", &p);
     ms.push_back(static_cast<double>(t1 - t0) / 1000.0);
@@ -229,7 +241,7 @@ void KeyWire() {
     SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
     auto p = StartVantrel(dir, serial, false);
     // Cursor right steps the offset up: "ru;", then the status update it causes.
-    auto v = KeyToWire(*p, serial, bench::keys::kRight, "ru;", n, 400);
+    auto v = KeyToWire(*p, serial, bench::keys::kRight, "ru;", n, getenv("BENCH_SETTLE") ? atoi(getenv("BENCH_SETTLE")) : 400);
     // Bring the offset back so the radio is where it was.
     Note("vantrel key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
          Percentile(v, 100));

@@ -107,6 +107,11 @@ void InstallHandlers() {
   fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kFatalSignals) ::sigaction(sig, &fatal, &gOldActions[sig]);
   gPreviousTerminate = std::set_terminate(OnTerminate);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreTerminal);  // exit() from anywhere leaves a usable terminal
+    atExitRegistered = true;
+  }
 }
 
 void RemoveHandlers() {

@@ -119,6 +119,7 @@ void SimulatedLink::Receive(std::string_view bytes, std::int64_t nowMs) {
 std::string SimulatedLink::Transmit(std::int64_t nowMs) {
   AdvanceTo(nowMs);
   std::string sent;
+  if (faults_.silent) out_.clear();  // switched off: what was on its way is lost
   while (!out_.empty() && out_.front().dueMs <= static_cast<double>(nowMs) + kEpsilonMs) {
     sent += out_.front().c;
     out_.pop_front();
@@ -129,6 +130,7 @@ std::string SimulatedLink::Transmit(std::int64_t nowMs) {
 
 std::int64_t SimulatedLink::NextTransmitMs() const {
   std::int64_t next = common::kNever;
+  if (faults_.silent) return next;
   if (!out_.empty()) next = static_cast<std::int64_t>(std::ceil(out_.front().dueMs - kEpsilonMs));
   if (!faults_.silent) {
     if (DemoProducesBytes()) next = std::min(next, nextDemoMs_);

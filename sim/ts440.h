@@ -35,6 +35,16 @@ struct Ts440State {
   bool operator==(const Ts440State&) const = default;
 };
 
+// Behaviour where the transceiver leaves a choice:
+// - "up;"/"dn;" step the VFO in use by 10 Hz (100 Hz in AM and FM, like the
+//   knob); in memory mode they step the memory channel (99 wraps to 00).
+// - Frequencies are accepted from 30 kHz to 30 MHz; a memory write may also
+//   clear a channel with frequency 0. Channels 00-89 have no transmit half:
+//   writes to it are ignored and reads of it answer an empty half.
+// - With auto-information on, any command that changes the state (memories
+//   included) is followed by one IF report; "ai1;" always gives one.
+// - At power-on VFO A is 14.195 MHz USB, VFO B 7.050 MHz LSB; channels 00-09
+//   hold band frequencies and 90 a split pair, the rest are empty.
 class Ts440 {
  public:
   static constexpr std::int64_t kMinFreq = 30000;     // 30 kHz

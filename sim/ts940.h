@@ -44,6 +44,19 @@ struct Ts940State {
   bool operator==(const Ts940State&) const = default;
 };
 
+// Behaviour where the transceiver leaves a choice:
+// - IF positions 14-18 are blanks and 34-38 read "0000;".
+// - "MS1;" puts the transceiver on the memories (function 2); the memory scan
+//   then moves once a second to the next channel of the bank that holds a
+//   frequency. The programme scan steps the VFO in use by 1 kHz every 100 ms
+//   from the channel-9 frequency up to the channel-0 frequency of the bank
+//   (the whole range when those do not make one). "HD1;" holds either; hold
+//   is cleared when no scan runs any more.
+// - The frequency lock stops only the knob; commands still set frequencies.
+// - The offset steps by 10 Hz up to +-9990 Hz.
+// - At power-on VFO A is 14.195 MHz USB, VFO B 7.050 MHz LSB, bank 1 channel
+//   0; bank 1 holds channel 9 = 14.000 and channel 0 = 14.350 MHz (a
+//   programme-scan range) and three more stations.
 class Ts940 {
  public:
   static constexpr std::int64_t kMinFreq = 150000;    // 150 kHz

@@ -140,26 +140,28 @@ class TerminalChild {
   void Signal(int sig) { ::kill(pid_, sig); }
   // Exit status (or 1000 + signal), reading output meanwhile.
   int Wait() {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 1000; ++i) {  // up to 10 s
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
         Drain(50);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
       }
-      Drain(10);
+      if (!Drain(10)) ::usleep(10'000);  // the pty is closed: poll would not wait
     }
     return -1;
   }
   const std::string& Output() const { return output_; }
 
  private:
-  void Drain(int ms) {
+  // Reads what is there within ms; false when the other side is closed.
+  bool Drain(int ms) {
     pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return;
+    if (::poll(&p, 1, ms) <= 0) return true;
     char buf[4096];
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
+    return n > 0;
   }
   int master_ = -1;
   pid_t pid_ = -1;
@@ -227,6 +229,16 @@ TEST(RunOnTerminalTest, ExceptionIsReportedAfterRestoring) {
   auto message = out.find("testprog: /dev/ttyS0: no such device");
   ASSERT_NE(message, std::string::npos) << out;
   EXPECT_LT(restored, message);
+}
+
+TEST(RunOnTerminalTest, CrashRestoresTheTerminalAndKeepsTheSignal) {
+  TerminalChild child(25, 80, [](Platform& p) -> int {
+    p.screen.PrintAt(1, 1, "working");
+    p.clock.WaitUntil(p.clock.NowMs() + 50);
+    std::abort();
+  });
+  EXPECT_EQ(child.Wait(), 1000 + SIGABRT);
+  EXPECT_NE(child.Output().find("\x1b[?1049l"), std::string::npos) << child.Output();
 }
 
 }  // namespace

@@ -81,6 +81,29 @@ TEST(SimLinkTest, WorksBehindTheMemorySerialPort) {
   EXPECT_EQ(link->ts940(), nullptr);
 }
 
+// A program that waits through the clock sees a paced answer complete exactly
+// at its due time.
+TEST(SimLinkTest, WaitingProgramWakesWhenThePacedAnswerIsComplete) {
+  common::testing::VirtualPlatform vp;
+  SimulatedLink link(Model::kTs440, {.pace = true, .latencyMs = 5});
+  vp.serial.SetPeer(&link);
+  std::int64_t doneAt = -1;
+  std::string answer;
+  common::testing::ProgramRunner runner(vp, [&] {
+    vp.serial.Open({"sim", 4800, 1});
+    vp.serial.Write("if;");
+    while (vp.serial.Waiting() < 38) vp.clock.WaitUntil(vp.clock.NowMs() + 3000);
+    doneAt = vp.clock.NowMs();
+    answer = vp.serial.Read(38);
+    return 0;
+  });
+  runner.RunFor(500);
+  ASSERT_TRUE(runner.Finished());
+  // ";" in after 3 x 2.083 ms, 5 ms latency, 38 x 2.083 ms out: 90.4 ms.
+  EXPECT_EQ(doneAt, 91);
+  EXPECT_EQ(answer, link.ts440()->IfRecord());
+}
+
 TEST(SimLinkTest, Faults) {
   auto make = [](const Faults& f) {
     auto link = std::make_unique<SimulatedLink>(Model::kTs440, LinkOptions{});

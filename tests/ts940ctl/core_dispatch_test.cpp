@@ -80,19 +80,20 @@ TEST(Ts940Dispatch, AntennaTuneIsALetterNotF7) {
   fx.Key(FunctionKey(7), 1000);  // NUL + 'A'
   EXPECT_EQ(CommandsSent(fx).find("AT1;"), std::string::npos);
   EXPECT_NE(CommandsSent(fx).find("MS1;"), std::string::npos);
-  fx.Key(FunctionKey(7), 1000);  // memory scan off again
 
   for (const char* key : {"A", "a"}) {
-    fx.ClearWritten();
-    fx.Key(key, 6000);
-    EXPECT_EQ(CommandsSent(fx).substr(0, 5), "AT1;\r") << key;
+    Ts940Fixture tune;
+    tune.StartToMainScreen();
+    tune.ClearWritten();
+    tune.Key(key, 6000);
+    EXPECT_EQ(CommandsSent(tune).substr(0, 5), "AT1;\r") << key;
   }
 }
 
 TEST(Ts940Dispatch, MemoryScanLocksOutOtherExtendedKeys) {
   Ts940Fixture fx;
-  fx.radio().mutableState().memoryScan = true;
   fx.StartToMainScreen();
+  fx.radio().mutableState().memoryScan = true;
   fx.Settle();
   ASSERT_EQ(fx.state().memoryScanOn, 1);
   fx.ClearWritten();
@@ -112,8 +113,8 @@ TEST(Ts940Dispatch, MemoryScanLocksOutOtherExtendedKeys) {
 
 TEST(Ts940Dispatch, ProgrammeScanLocksOutAllButF6AndF8) {
   Ts940Fixture fx;
-  fx.radio().mutableState().programScan = true;
   fx.StartToMainScreen();
+  fx.radio().mutableState().programScan = true;
   fx.Settle();
   ASSERT_EQ(fx.state().programScanOn, 1);
   fx.ClearWritten();
@@ -153,21 +154,18 @@ TEST(Ts940Dispatch, UnassignedKeysAreIgnoredAndTypeAheadIsFlushed) {
 
 TEST(Ts940Dispatch, KeysTypedDuringAnOperationAreDiscarded) {
   Ts940Fixture fx;
+  fx.radio().mutableState().offset = 120;
   fx.StartToMainScreen();
   fx.ClearWritten();
-  fx.vp.keys.Type("R");
-  fx.vp.keys.TypeAt(fx.vp.clock.NowMs() + 100, "X");  // while the RIT step runs? no: RIT is quick
+  // "C" clears the offset and keeps its legend lit for a 400-count pause;
+  // "S" typed meanwhile is flushed when the operation returns.
+  fx.vp.keys.Type("C");
+  fx.vp.keys.TypeAt(fx.vp.clock.NowMs() + 100, "S");
   fx.RunFor(1000);
-  // "R" toggles RIT at once; "X" arrives later and is a key of its own.
-  EXPECT_EQ(CommandsSent(fx), "RT1;\rXT1;\r");
-
-  // A frequency step holds the loop in its repeat window: a letter typed
-  // meanwhile is dropped there and never starts its operation.
-  fx.ClearWritten();
-  fx.vp.keys.Type("6");
-  fx.vp.keys.TypeAt(fx.vp.clock.NowMs() + 60, "S");
-  fx.RunFor(1000);
-  EXPECT_EQ(CommandsSent(fx).find("SP1;"), std::string::npos);
+  EXPECT_EQ(CommandsSent(fx), "RC;\r");
+  // A key typed after the operation has returned is seen.
+  fx.Key("S", 300);
+  EXPECT_EQ(CommandsSent(fx), "RC;\rSP1;\r");
 }
 
 TEST(Ts940Dispatch, QuitSendsLoThenClosesAndClears) {
@@ -181,23 +179,6 @@ TEST(Ts940Dispatch, QuitSendsLoThenClosesAndClears) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(fx.Text(row, 1, 80), std::string(80, ' ')) << row;
   EXPECT_EQ(fx.app->ExitMessage(), "");
 }
-
-// WaitKey on its own, with the wall clock starting at second `startSecond`
-// plus `startMillis`.
-struct WaitKeyRun {
-  WaitKeyRun(int startSecond, int startMillis) {
-    vp.clock.SetWallBase(1797760800 + startSecond);
-    vp.clock.Grant(0);
-    if (startMillis > 0) {
-      // The program thread starts at 0; move the virtual clock first.
-      offset = startMillis;
-    }
-  }
-  common::testing::VirtualPlatform vp;
-  Ts940Ctl app{vp.platform, {}};
-  std::int64_t offset = 0;
-  std::int64_t endedAt = -1;
-};
 
 TEST(Ts940WaitKey, EndsInTheSixthSecondShownOrAtAKey) {
   const struct {

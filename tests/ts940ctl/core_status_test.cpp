@@ -94,7 +94,7 @@ TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {
   EXPECT_TRUE(fx.state().replyBuffer.empty());
   Deliver("X" + reply.substr(1));
   EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "not beginning with L";
-  Deliver("ZZ" + reply);
+  Deliver("ZZ" + reply.substr(0, 48));
   EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "reply not at the buffer's start";
   Deliver(reply.substr(0, 45));
   EXPECT_TRUE(fx.Shows(5, 27, "  7.050.00", 13)) << "45 characters";
@@ -112,14 +112,16 @@ TEST_F(Ts940Status, OneBurstOfEightyCharactersKeepsTheLastFifty) {
 TEST_F(Ts940Status, EveryIndicatorOnAndOff) {
   struct Case {
     const char* name;
-    std::function<void(Report&)> on;
+    std::function<void(Report&)> on;  // applied to the case's base report
     std::vector<Expect> shownOn, shownOff;
   };
   const std::vector<Case> cases = {
       {"lock", [](Report& r) { r.lock = 1; },
        {{4, 17, "F.LOCK", 15}, {11, 40, "F.LOCK", 15}, {21, 50, "F.LOCK", 15}},
        {{4, 17, "      ", 7}, {11, 40, "      ", 7}, {21, 50, "F.LOCK", 7}}},
-      {"hold", [](Report& r) { r.hold = 1; r.programScan = 1; },
+      // Hold during a programme scan (without a scan the end-of-memory-scan
+      // blanking would remove it at once).
+      {"hold", [](Report& r) { r.hold = 1; },
        {{7, 55, "Hold", 31}, {22, 21, "S. HOLD", 31}},
        {{7, 55, "    ", 7}, {22, 21, "S. HOLD", 7}}},
       {"memory scan", [](Report& r) { r.memoryScan = 1; },
@@ -141,14 +143,16 @@ TEST_F(Ts940Status, EveryIndicatorOnAndOff) {
        {{7, 34, "Split", 15}, {10, 40, "SPLIT", 15}, {22, 50, "SPLIT", 15}},
        {{7, 34, "     ", 7}, {10, 40, "     ", 7}, {22, 50, "SPLIT", 7}}},
   };
-  const Report plain;
-  Show(plain);
+  Show(Report{});
   for (const Case& c : cases) {
-    Report r;
+    Report base;
+    if (std::string(c.name) == "hold") base.programScan = 1;
+    Deliver(PollReply(base));
+    Report r = base;
     c.on(r);
     Deliver(PollReply(r));
     Check(c.shownOn, std::string(c.name) + " on");
-    Deliver(PollReply(plain));
+    Deliver(PollReply(base));
     Check(c.shownOff, std::string(c.name) + " off");
   }
 }

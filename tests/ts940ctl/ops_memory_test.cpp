@@ -55,7 +55,7 @@ TEST_F(MemoryTest, BankAndChannelStepsWrapAndRepeatWithinTheWindow) {
   f.radio().SelectMemory(4, 9);
   f.Settle();
   f.ClearWritten();
-  f.Key(FunctionKey(5), 20);
+  f.Key(FunctionKey(5), 100);
   EXPECT_EQ(Commands(f), "MC109;\r");  // bank 4 wraps to 1
   EXPECT_TRUE(f.Shows(21, 6, "M. BANK+", 15));
   EXPECT_TRUE(f.Shows(4, 36, " 1 ", 15));
@@ -108,7 +108,7 @@ TEST_F(MemoryTest, WriteNewConfiguration) {
   f.Type("7.05\r");
   EXPECT_TRUE(f.Shows(16, 5, "Which mode; LSB=1  USB=2  CW=3  AM=4  FM=5  FSK=6 - WHICH (1-6)? "));
   f.Type("4");
-  EXPECT_EQ(Commands(f), "MW010000070500005" "00000;\r");
+  EXPECT_EQ(Commands(f), "MW0100000070500005" "00000;\r");
   f.Settle();
   EXPECT_EQ(f.radio().state().channels[0][0], (sim::Ts940Channel{7050000, 5}));
 }

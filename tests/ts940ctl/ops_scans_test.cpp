@@ -34,15 +34,14 @@ TEST_F(ScansTest, ProgrammeScanReadsBothEdgesChecksAndStarts) {
 
   // Hold and release, then F6 stops, clears the hold and gives the mode back.
   f.ClearWritten();
-  f.Key(FunctionKey(8), 1);
+  f.Key(FunctionKey(8), 20);
   EXPECT_TRUE(f.Shows(7, 55, "Hold", 31));
   EXPECT_TRUE(f.Shows(22, 21, "S. HOLD", 31));
-  f.Key(FunctionKey(8), 1);
+  f.Key(FunctionKey(8), 20);
   EXPECT_TRUE(f.Shows(7, 55, "    "));
   EXPECT_TRUE(f.Shows(22, 21, "S. HOLD", 7));
-  f.Key(FunctionKey(8), 1);
-  f.RunFor(100);
-  f.Key(FunctionKey(6), 1);
+  f.Key(FunctionKey(8), 20);
+  f.Key(FunctionKey(6), 20);
   EXPECT_EQ(Commands(f), "HD1;\rHD0;\rHD1;\rSC0;\r");
   EXPECT_EQ(f.state().holdOn, 0);
   EXPECT_TRUE(f.Shows(8, 23, "USB"));
@@ -108,6 +107,42 @@ TEST_F(ScansTest, MemoryScanAndItsLockOut) {
   EXPECT_TRUE(f.Shows(7, 55, "    "));
   EXPECT_TRUE(f.Shows(15, 15, std::string(44, ' ')));
   EXPECT_TRUE(f.Shows(22, 6, "M. SCAN", 7));
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing
+
+namespace ts940ctl::testing {
+namespace {
+
+// On a paced line with a slow transceiver the poll reply is often still
+// arriving when F6 is pressed: the memory reads must not take it for theirs.
+TEST(ScansSlowLine, MemoryReadsAreNotMisledByAPollReplyInFlight) {
+  Ts940Fixture f(Line::kSimulator, {}, sim::LinkOptions{.pace = true, .latencyMs = 40});
+  f.radio().SetChannel(1, 9, {14000000, 2});
+  f.radio().SetChannel(1, 0, {14350000, 3});
+  f.StartToMainScreen();
+  f.Settle();
+  for (int offset = 0; offset <= 150; offset += 15) {
+    SCOPED_TRACE(offset);
+    // Press F6 `offset` ms after a poll command went out.
+    const std::size_t chunks = f.vp.serial.Written().size();
+    ASSERT_TRUE(f.run->RunUntil(
+        [&] {
+          const auto& w = f.vp.serial.Written();
+          return w.size() > chunks && w.back().bytes == std::string(kPollCommand) + "\r";
+        },
+        1000, 1));
+    f.RunFor(offset);
+    f.ClearWritten();
+    f.Key(common::FunctionKey(6), 1500);
+    EXPECT_EQ(Commands(f), "MR0109;\rMR0100;\rSC1;\r");
+    EXPECT_TRUE(f.Shows(16, 17, "Scanning between 14.000.00 Mhz and 14.350.00 Mhz."));
+    EXPECT_EQ(f.state().programScanOn, 1);
+    f.Key(common::FunctionKey(6), 100);
+    f.Settle();
+    ASSERT_FALSE(f.radio().state().programScan);
+  }
 }
 
 }  // namespace

@@ -89,10 +89,6 @@ bool VantrelScenario::Exists(const std::string& name) const {
 }
 
 void VantrelScenario::Start(Options options) {
-  if (options.device.empty() && !options.deviceGiven) {
-    options.device = "/dev/simulated";
-    options.deviceGiven = true;
-  }
   app_ = std::make_unique<Vantrel>(vp.platform, options);
   runner_ = std::make_unique<common::testing::ProgramRunner>(vp, [this] { return app_->Run(); });
 }
@@ -101,7 +97,9 @@ void VantrelScenario::ContinueToMainScreen() {
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }))
       << "no \"Press any key\"";
   Type(" ");
-  ASSERT_TRUE(RunUntil([&] { return Text(25, 1, 8) == "1SELECT " && Text(3, 5, 9) != std::string(9, ' '); }))
+  ASSERT_TRUE(RunUntil([&] { 
+    return Text(25, 1, 8) == "1SELECT " && Text(2, 8, 7) == "RECEIVE" &&
+           Text(3, 5, 9) != std::string(9, ' '); }))
       << "no main screen with a status read-out";
 }
 

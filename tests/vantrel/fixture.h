@@ -48,13 +48,15 @@ class VantrelScenario : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes) const;
   bool Exists(const std::string& name) const;
 
-  // Starts the program (its thread runs until the first wait).
-  void Start(Options options = {});
+  // Starts the program (its thread runs until the first wait). By default
+  // the device is given, as with --device; pass Options{} to let the port
+  // digit choose it.
+  void Start(Options options = Options{"/dev/simulated", true});
   // A short start-up: "vantrel.def" with port 1 and DEFAULT.MRY (cleared
   // entries unless a file is already there), past "Press any key" to the
   // main screen with the first status update shown. Fails the test when
   // the main screen does not appear.
-  void StartToMainScreen(Options options = {});
+  void StartToMainScreen(Options options = Options{"/dev/simulated", true});
   // Presses a key past "Press any key to continue . . ." and waits for
   // the main screen.
   void ContinueToMainScreen();

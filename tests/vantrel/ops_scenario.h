@@ -10,9 +10,11 @@ namespace vantrel::testing {
 
 class OpsScenario : public VantrelScenario {
  protected:
-  // Presses function key n on the idle main screen (the wire is cleared first).
+  // Presses function key n on the idle main screen (the wire is cleared
+  // first). The idle loop is given a pass to arm the key traps again after
+  // the last status update.
   void Open(int n) {
-    RunFor(200);
+    RunFor(1100);
     ClearWritten();
     FunctionKey(n);
     RunFor(200);
@@ -30,7 +32,8 @@ class OpsScenario : public VantrelScenario {
   // The memory list area of the screen.
   std::string MemoryArea() const {
     std::string all;
-    for (int row = 2; row <= 23; ++row) all += Text(row, 27, 53) + "\n";
+    for (int row = 2; row <= 11; ++row) all += Text(row, 45, 35) + "\n";
+    for (int row = 13; row <= 23; ++row) all += Text(row, 27, 53) + "\n";
     return all;
   }
   // Record n (from 1) of a memory file.

@@ -60,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OpsScenario, SelectShowsItsMenuAndLettersThenRestoresTheMenuBar) {
   StartToMainScreen();
+  auto panel = [&] {
+    std::string all;
+    for (int row = 12; row <= 24; ++row) all += Text(row, 1, 25);
+    return all;
+  };
+  const std::string idlePanel = panel();
   Open(1);
   EXPECT_EQ(Text(13, 5, 16), "Source Selection");
   EXPECT_EQ(Text(14, 3, 21), "VFO A...............A");
@@ -71,7 +77,7 @@ TEST_F(OpsScenario, SelectShowsItsMenuAndLettersThenRestoresTheMenuBar) {
   EXPECT_EQ(radio().state().function, 2);
   EXPECT_EQ(radio().state().memoryChannel, 7);
   EXPECT_EQ(Text(25, 1, 8), "1SELECT ");
-  EXPECT_EQ(Text(13, 5, 16), std::string(16, ' ')) << "the pull-down stays on the panel";
+  EXPECT_EQ(panel(), idlePanel) << "the panel shows its logo again";
 }
 
 TEST_F(OpsScenario, FunctionKeyLabelChoosesDuringAnOperation) {
@@ -113,6 +119,7 @@ TEST_F(OpsScenario, FreqEmptyFrequencyAndInvalidEntriesSendNothing) {
 }
 
 TEST_F(OpsScenario, FreqTypedChannelIsReadChangedAndWrittenBack) {
+  radio().SetChannel(7, {});
   StartToMainScreen();
   Open(2);
   Keys("7\r");
@@ -152,6 +159,7 @@ TEST_F(OpsScenario, FreqSplitChannelWithOnlyATransmitFrequency) {
 }
 
 TEST_F(OpsScenario, FreqBothHalvesOfATypedSplitChannelReceiveFirst) {
+  radio().SetChannel(92, {});
   StartToMainScreen();
   Open(2);
   Keys("92" "21.1\r" "21.2\r");
@@ -194,7 +202,9 @@ using ModeTable = OpsTable<ModeCase>;
 
 TEST_P(ModeTable, SendsTheModeCommands) {
   const ModeCase& c = GetParam();
+  radio().SetChannel(3, {});
   radio().SetChannel(4, {7050000, 3, 0, 0});
+  radio().SetChannel(92, {});
   Apply(radio(), c.radio);
   StartToMainScreen();
   Open(3);
@@ -235,13 +245,3 @@ TEST_F(OpsScenario, ModeOfTheOtherVfoIsRememberedAndTheRadioFollows) {
 
 }  // namespace
 }  // namespace vantrel::testing
-namespace vantrel::testing {
-TEST_F(OpsScenario, DebugDump) {
-  StartToMainScreen();
-  for (int r = 1; r <= 25; ++r) printf("%2d|%s|\n", r, vp.screen.Utf8Text(r).c_str());
-  printf("W=[%s]\n", Written().c_str());
-  Open(1);
-  for (int r = 1; r <= 25; ++r) printf("%2d|%s|\n", r, vp.screen.Utf8Text(r).c_str());
-  printf("W=[%s]\n", Written().c_str());
-}
-}

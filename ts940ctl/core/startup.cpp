@@ -72,6 +72,12 @@ int Ts940Ctl::Run() {
 
 void Ts940Ctl::StartUp() {
   DrawMainScreen();
+  // The fresh main screen shows no status: forget what was shown, so that
+  // the first accepted poll reply redraws every field (also after a resumed
+  // link error, where the state keeps its values).
+  s_.shownFrequency.clear();
+  s_.shownFlags.clear();
+  s_.shownIfFlags.clear();
   OpenRadioPort();
   StartupCommands();
   SetKeyboardLock(false);

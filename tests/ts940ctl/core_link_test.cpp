@@ -1,0 +1,199 @@
+// The serial link of ts940ctl: line settings, pacing of the poll, reply
+// collection and the error screens with resume and abort.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/ts940ctl/fixture.h"
+
+namespace ts940ctl::testing {
+namespace {
+
+const char kResumeLine[] =
+    "                   HIT ANY KEY TO RESUME  (ESC TO ABORT)                      ";
+
+bool AllBlank(const Ts940Fixture& fx) {
+  for (int row = 1; row <= 25; ++row) {
+    if (fx.Text(row, 1, 80) != std::string(80, ' ')) return false;
+  }
+  return true;
+}
+
+TEST(Ts940Link, OpensTheDeviceAt4800With2StopBits) {
+  Options options;
+  options.device = "/dev/ttyUSB3";
+  Ts940Fixture fx(Line::kSimulator, options);
+  fx.StartToMainScreen();
+  EXPECT_EQ(fx.vp.serial.LastSettings().device, "/dev/ttyUSB3");
+  EXPECT_EQ(fx.vp.serial.LastSettings().baud, 4800);
+  EXPECT_EQ(fx.vp.serial.LastSettings().stopBits, 2);
+}
+
+TEST(Ts940Link, PollIsPacedByItsRepliesAndNeverSpins) {
+  // Nothing answers: one poll per reply time-out.
+  {
+    Ts940Fixture fx(Line::kManual);
+    fx.StartToMainScreen();
+    fx.ClearWritten();
+    const auto wakeups = fx.vp.clock.Wakeups();
+    fx.RunFor(10000);
+    const int polls = fx.CountWritten(kPollCommand);
+    EXPECT_GE(polls, 10000 / kReplyTimeoutMs - 1);
+    EXPECT_LE(polls, 10000 / kReplyTimeoutMs + 1);
+    EXPECT_LT(fx.vp.clock.Wakeups() - wakeups, 200u);
+  }
+  // A paced simulator: a new poll once the reply is in, never closer than
+  // one reply's line time.
+  {
+    sim::LinkOptions paced;
+    paced.pace = true;
+    Ts940Fixture fx(Line::kSimulator, {}, paced);
+    fx.StartToMainScreen();
+    fx.ClearWritten();
+    fx.RunFor(10000);
+    const auto& chunks = fx.vp.serial.Written();
+    ASSERT_GT(chunks.size(), 40u);
+    for (std::size_t i = 1; i < chunks.size(); ++i) {
+      EXPECT_GE(chunks[i].atMs - chunks[i - 1].atMs, kMinPollGapMs);
+      EXPECT_LE(chunks[i].atMs - chunks[i - 1].atMs, kReplyTimeoutMs);
+    }
+    EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+  }
+}
+
+TEST(Ts940Link, ReplyArrivingDuringAPauseIsCollected) {
+  // The start-up's IF answer, arriving 30 ms into the 120-count pause after
+  // "IF;", is what the first decode reads.
+  Ts940Fixture fx(Line::kManual);
+  fx.Start();
+  fx.PassTitle();
+  fx.RunFor(60);
+  const auto& w = fx.vp.serial.Written();
+  ASSERT_EQ(w.size(), 4u);
+  ASSERT_EQ(w[3].bytes, "IF;\r");
+  Report b;
+  b.frequency = "0350000";
+  b.function = 1;
+  fx.vp.serial.InjectAt(w[3].atMs + 30, IfAnswer(b));
+  fx.RunFor(500);
+  EXPECT_EQ(fx.state().vfoBText, "  3.500.00");
+}
+
+TEST(Ts940Link, DeviceTimeoutAtOpeningResumesOrEnds) {
+  for (bool escape : {false, true}) {
+    Ts940Fixture fx;
+    fx.vp.serial.SetModemLines(false, true);
+    fx.Start();
+    fx.PassTitle();
+    fx.RunFor(900);
+    EXPECT_EQ(fx.Text(15, 16, 10), std::string(10, ' ')) << "still waiting for the lines";
+    fx.RunFor(200);
+    EXPECT_TRUE(fx.Shows(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered."));
+    EXPECT_TRUE(fx.Shows(16, 16, "Please ensure equipment is powered up before re-run."));
+    EXPECT_TRUE(fx.Shows(25, 1, kResumeLine, 0, 7));
+    EXPECT_FALSE(fx.vp.serial.IsOpen());
+    EXPECT_EQ(fx.Written(), "");
+    fx.RunFor(5000);
+    EXPECT_FALSE(fx.run->Finished()) << "waits for a key";
+
+    fx.vp.serial.SetModemLines(true, true);
+    if (escape) {
+      fx.Type("\x1b", 100);
+      EXPECT_TRUE(fx.run->Finished());
+      EXPECT_NE(fx.run->ExitCode(), 0);
+      EXPECT_TRUE(AllBlank(fx));
+      EXPECT_EQ(fx.Written(), "");
+    } else {
+      fx.Type("x", 1500);
+      EXPECT_FALSE(fx.run->Finished());
+      EXPECT_EQ(fx.vp.serial.OpenCount(), 2);
+      EXPECT_EQ(fx.vp.serial.Written().front().bytes, "SC0;LK0;LO;\r");
+      EXPECT_TRUE(fx.Shows(1, 22, "Kenwood TS940S Controller", 13));
+      EXPECT_EQ(fx.Text(15, 16, 10), std::string(10, ' '));
+      EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+    }
+  }
+}
+
+TEST(Ts940Link, FailuresWhileRunningShowTheirScreens) {
+  // Handshake lines drop while polling: code 24 before the next write.
+  {
+    Ts940Fixture fx;
+    fx.StartToMainScreen();
+    fx.vp.serial.SetModemLines(true, false);
+    fx.RunFor(1500);
+    EXPECT_TRUE(fx.Shows(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered."));
+    EXPECT_FALSE(fx.vp.serial.IsOpen());
+  }
+  // The interface is unplugged, then plugged back: code 25, resume.
+  {
+    Ts940Fixture fx;
+    fx.StartToMainScreen();
+    fx.vp.serial.SetGone(true);
+    fx.RunFor(500);
+    EXPECT_TRUE(fx.Shows(15, 20, "An error #25 (DEVICE FAULT) has occurred."));
+    EXPECT_TRUE(fx.Shows(16, 16, "Please ensure equipment is powered up before re-run."));
+    EXPECT_TRUE(fx.Shows(25, 1, kResumeLine, 0, 7));
+    fx.vp.serial.SetGone(false);
+    fx.Type(" ", 1500);
+    EXPECT_FALSE(fx.run->Finished());
+    EXPECT_TRUE(fx.vp.serial.IsOpen());
+    EXPECT_EQ(fx.state().receivePause, 15) << "the resumed start-up runs with the short pause";
+    EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+    EXPECT_TRUE(fx.Shows(25, 1, std::string(80, ' ')));
+  }
+}
+
+TEST(Ts940Link, LineErrorDiscardsAndPollsAgainSilently) {
+  Ts940Fixture fx(Line::kManual);
+  fx.StartToMainScreen();
+  fx.vp.serial.Inject(PollReply(Report{}));
+  fx.RunFor(250);
+  fx.vp.serial.Inject(PollReply(Report{}));
+  fx.RunFor(250);
+  ASSERT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+  std::string before;
+  for (int row = 1; row <= 25; ++row) before += fx.Text(row, 1, 80);
+
+  // Half-way between two polls a garbled reply arrives.
+  const std::int64_t lastPoll = fx.vp.serial.Written().back().atMs;
+  fx.RunFor(lastPoll + 100 - fx.vp.clock.NowMs());
+  fx.ClearWritten();
+  const std::int64_t at = fx.vp.clock.NowMs();
+  fx.vp.serial.InjectLineError();
+  Report changed;
+  changed.frequency = "0700000";
+  fx.vp.serial.Inject(PollReply(changed));
+  fx.RunFor(20);
+  ASSERT_FALSE(fx.vp.serial.Written().empty());
+  EXPECT_EQ(fx.vp.serial.Written().front().bytes, std::string(kPollCommand) + "\r");
+  EXPECT_EQ(fx.vp.serial.Written().front().atMs, at);
+  EXPECT_TRUE(fx.state().replyBuffer.empty());
+  fx.RunFor(1000);
+  std::string after;
+  for (int row = 1; row <= 25; ++row) after += fx.Text(row, 1, 80);
+  EXPECT_EQ(after, before) << "the garbled reply is not shown and no screen appears";
+  EXPECT_TRUE(fx.vp.serial.IsOpen());
+}
+
+TEST(Ts940Link, UnrecoverableErrorTextsStayAfterTheEnd) {
+  for (auto kind : {common::SerialErrorKind::kNoDevice, common::SerialErrorKind::kPermissionDenied}) {
+    Ts940Fixture fx;
+    fx.vp.serial.FailOpen(true, kind);
+    fx.Start();
+    fx.PassTitle();
+    fx.RunFor(100);
+    ASSERT_TRUE(fx.run->Finished());
+    EXPECT_NE(fx.run->ExitCode(), 0);
+    EXPECT_TRUE(fx.Shows(15, 20, "An unrecoverable error has been encountered."));
+    EXPECT_TRUE(fx.Shows(16, 29, "Please re-run the program."));
+    EXPECT_TRUE(fx.Shows(1, 22, "Kenwood TS940S Controller")) << "the screen is not cleared";
+    const std::string& message = fx.app->ExitMessage();
+    EXPECT_EQ(message.rfind("An unrecoverable error has been encountered.\n"
+                            "Please re-run the program.\n", 0), 0u);
+    EXPECT_NE(message.find("/dev/ttyS0"), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing

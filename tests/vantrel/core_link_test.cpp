@@ -1,0 +1,160 @@
+// The command link: wire forms, the 3-second guard, the I/O Error box in
+// both positions, the restart, and answers mixed with the transceiver's own
+// reports.
+#include <string>
+
+#include "tests/vantrel/fixture.h"
+
+namespace vantrel::testing {
+namespace {
+
+class LinkTest : public VantrelScenario {
+ protected:
+  // Waits until the program has written `command` as its last bytes, then
+  // sends `answer` (nothing when empty) as the transceiver.
+  void Answer(const std::string& command, const std::string& answer) {
+    ASSERT_TRUE(RunUntil([&] { return EndsWith(Written(), command); }, 3000))
+        << command << " not sent; written: " << Written();
+    if (!answer.empty()) vp.serial.Inject(answer);
+  }
+  static bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  }
+  // Main screen, then the transceiver goes quiet: every answer by hand.
+  void MainScreenWithHandDrivenLink() {
+    StartToMainScreen();
+    SetSilent(true);
+    ClearWritten();
+  }
+  static std::string Report(const std::string& offset = "+0000", char rit = '0') {
+    return IfRecord(14195000, offset, rit, '0', "00", '2', '0', '0');
+  }
+};
+
+TEST_F(LinkTest, SilentTransceiverAtStartShowsCentredBoxThenRestartsWithTitle) {
+  WriteConfig("DEFAULT.MRY", '1');
+  WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
+  SetSilent(true);
+  Start();
+  RunFor(2990);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+  EXPECT_EQ(Written(), "ai0;\rif;");
+  RunFor(20);
+  EXPECT_EQ(Text(3, 29, 25), "\xC9" + std::string(23, '\xCD') + "\xBB");
+  EXPECT_EQ(Text(4, 37, 9), "I/O Error");
+  EXPECT_EQ(Text(6, 31, 19), "The TS-440S has not");
+  EXPECT_EQ(Text(7, 31, 22), "responded to a Vantrel");
+  EXPECT_EQ(Text(8, 31, 8), "command.");
+  EXPECT_EQ(Text(10, 31, 22), "Press a key when you  ");
+  EXPECT_EQ(Text(11, 31, 20), "are ready to restart");
+  EXPECT_EQ(Text(12, 31, 12), "the Vantrel.");
+  EXPECT_FALSE(ScreenHas("THE 440 VANTREL")) << "the screen is cleared for the box";
+  const int beeps = vp.screen.BeepCount();
+  EXPECT_GE(beeps, 3);
+
+  // A function key acknowledges too; the start-up runs again, title first.
+  SetSilent(false);
+  FunctionKey(3);
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
+  EXPECT_EQ(Text(3, 50, 15), "THE 440 VANTREL");
+  EXPECT_EQ(vp.serial.OpenCount(), 2);
+  EXPECT_EQ(Written().substr(0, 13), "ai0;\rif;ai0;\r");
+  ContinueToMainScreen();
+}
+
+TEST_F(LinkTest, CutAnswerIsDiscardedAfterTheGuard) {
+  WriteConfig("DEFAULT.MRY", '1');
+  WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
+  SetSilent(true);
+  Start();
+  Answer("if;", Report().substr(0, 37));
+  RunFor(2900);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+  RunFor(200);
+  EXPECT_EQ(Text(4, 37, 9), "I/O Error");
+  EXPECT_EQ(vp.serial.Buffered(), "");
+  EXPECT_EQ(Written(), "ai0;\rif;");
+  // The cut record does not reach the next start.
+  Type(" ");
+  RunFor(1);
+  Answer("ai0;\rif;", Report());
+  Answer("fn1;if;", IfRecord(7050000, "+0000", '0', '0', "00", '1', '1', '0'));
+  Answer("fn0;", "");
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
+  EXPECT_EQ(state().vfoMode[0], "2");
+  EXPECT_EQ(state().vfoMode[1], "1");
+}
+
+TEST_F(LinkTest, AnswerInTwoBurstsCompletes) {
+  MainScreenWithHandDrivenLink();
+  vp.serial.Inject(Report());
+  const std::string fa = VfoAnswer('A', 14200000);
+  ASSERT_TRUE(RunUntil([&] { return EndsWith(Written(), "fa;"); }, 1000));
+  vp.serial.InjectAt(Now() + 10, fa.substr(0, 7));
+  vp.serial.InjectAt(Now() + 1500, fa.substr(7));
+  Answer("fb;", VfoAnswer('B', 7050000));
+  Answer("mr0000;", MemoryAnswer(0, 0, 1830000, 3));
+  ASSERT_TRUE(RunUntil([&] { return Text(3, 5, 9) == "14.200.00"; }, 1000));
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+  EXPECT_EQ(Written(), "fa;fb;mr0000;");
+}
+
+TEST_F(LinkTest, TimeOutOnMainScreenUsesPanelAndAbandonsTheUpdate) {
+  MainScreenWithHandDrivenLink();
+  const std::string row3 = Text(3);
+  vp.serial.Inject(Report("+0120", '1'));
+  Answer("fa;", VfoAnswer('A', 14200000));
+  Answer("fb;", "");
+  RunFor(3100);
+  EXPECT_EQ(Text(13, 9, 9), "I/O Error");
+  EXPECT_EQ(Text(15, 3, 19), "The TS-440S has not");
+  EXPECT_EQ(Text(21, 3, 12), "the Vantrel.");
+  EXPECT_EQ(Text(12, 1, 25), "\xC9" + std::string(23, '\xCD') + "\xBB") << "the frame stays";
+  EXPECT_EQ(Text(2, 8, 7), "RECEIVE") << "the main screen stays";
+  // The update stopped at the failed read: no read-out, no further command.
+  EXPECT_EQ(Text(3), row3);
+  EXPECT_EQ(Written(), "fa;fb;");
+  RunFor(5000);
+  EXPECT_EQ(Written(), "fa;fb;");
+
+  SetSilent(false);
+  Type("x");
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
+  EXPECT_EQ(Text(3, 50, 15), "THE 440 VANTREL");
+  EXPECT_EQ(Written().substr(6, 5), "ai0;\r");
+  ContinueToMainScreen();
+  EXPECT_EQ(Text(3, 5, 13), "14.195.00 USB");
+}
+
+TEST_F(LinkTest, ReportDuringAnExchangeIsKeptForTheNextUpdate) {
+  MainScreenWithHandDrivenLink();
+  vp.serial.Inject(Report());
+  // The transceiver reports a change (RIT on) just before it answers "fa;".
+  Answer("fa;", Report("+0120", '1') + VfoAnswer('A', 14195000));
+  Answer("fb;", VfoAnswer('B', 7050000));
+  Answer("mr0000;", MemoryAnswer(0, 0, 1830000, 3));
+  // The kept report runs the next update at once, without waiting.
+  Answer("mr0000;fa;", VfoAnswer('A', 14195000));
+  Answer("fb;", VfoAnswer('B', 7050000));
+  Answer("mr0000;", MemoryAnswer(0, 0, 1830000, 3));
+  ASSERT_TRUE(RunUntil([&] { return Text(4, 8, 8) == "VA + RIT"; }, 1000));
+  EXPECT_EQ(Text(3, 5, 9), "14.195.12");
+  EXPECT_EQ(Text(7, 23, 19), "RX Increment..+0.12");
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+}
+
+TEST_F(LinkTest, TwoQueuedReportsShowTheLatest) {
+  MainScreenWithHandDrivenLink();
+  vp.serial.Inject(Report() + Report("+0050", '1'));
+  Answer("fa;", VfoAnswer('A', 14195000));
+  Answer("fb;", VfoAnswer('B', 7050000));
+  Answer("mr0000;", MemoryAnswer(0, 0, 1830000, 3));
+  ASSERT_TRUE(RunUntil([&] { return Text(4, 8, 8) == "VA + RIT"; }, 1000));
+  EXPECT_EQ(Text(3, 5, 9), "14.195.05");
+  RunFor(4000);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+  EXPECT_EQ(Written(), "fa;fb;mr0000;") << "one update for both";
+}
+
+}  // namespace
+}  // namespace vantrel::testing

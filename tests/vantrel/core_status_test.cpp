@@ -1,0 +1,182 @@
+// Status: IF reports against the chosen layout row and the five lines of
+// the source list, RIT/XIT on the read-outs, the increment line, and change
+// detection.
+#include <string>
+#include <vector>
+
+#include "tests/vantrel/fixture.h"
+
+namespace vantrel::testing {
+namespace {
+
+const std::string kRule = std::string(3, '\xC4') + std::string(16, '\xC4');
+// Source lines of the simulated transceiver's state used below.
+const std::string kLineA = "14.195.00 USB VA";
+const std::string kLineB = " 7.050.00 LSB VB";
+const std::string kMem05 = "18.100.00 USB 05";
+const std::string kMem90 = "14.195.00 USB 90";
+const std::string kTx90 = "14.225.00 USB 90";
+
+struct LayoutCase {
+  const char* name;
+  int lastVfo;  // VFO in use before (and, below 2, during) the report
+  int function;
+  bool split;
+  int channel;
+  int row;
+  std::vector<std::string> lines;  // rows 2-6, columns 23-41
+};
+
+class StatusLayoutTest : public VantrelScenario, public ::testing::WithParamInterface<LayoutCase> {
+ protected:
+  // A front-panel change and the update it causes.
+  void Change(int function, bool split, int channel) {
+    OnRadio([&](sim::Ts440& r) {
+      auto& st = r.mutableState();
+      st.function = function;
+      st.split = split;
+      st.memoryChannel = channel;
+      return r.IfRecord();
+    });
+    RunFor(300);
+  }
+};
+
+TEST_P(StatusLayoutTest, ChoosesRowAndLines) {
+  const LayoutCase& c = GetParam();
+  StartToMainScreen();
+  Change(c.lastVfo, c.split, c.channel);
+  if (c.function != c.lastVfo) Change(c.function, c.split, c.channel);
+  EXPECT_EQ(state().layoutRow, c.row);
+  int labelled = 0;
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(Text(k + 2, 23, 19), c.lines[static_cast<std::size_t>(k)]) << "line " << k + 1;
+    if (c.lines[static_cast<std::size_t>(k)] != kRule) ++labelled;
+  }
+  // Receive is line 1; transmit line 2 when it is labelled, else line 1.
+  const std::string& rx = c.lines[0];
+  const std::string& tx = c.lines[1] != kRule ? c.lines[1] : c.lines[0];
+  EXPECT_EQ(Text(3, 5, 13), rx.substr(3, 13));
+  EXPECT_EQ(Text(4, 8, 8), "   " + rx.substr(17, 2) + "   ");
+  EXPECT_EQ(Text(7, 5, 13), tx.substr(3, 13));
+  EXPECT_EQ(Text(8, 8, 8), "   " + tx.substr(17, 2) + "   ");
+  EXPECT_EQ(Text(labelled + 3, 23, 19), kRule);
+  EXPECT_EQ(Text(labelled + 4, 23, 19), "No Increment..+0.00");
+  if (labelled == 3) {
+    EXPECT_EQ(Text(8, 23, 19), std::string(19, ' '));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StatusLayoutTest,
+    ::testing::Values(
+        LayoutCase{"VfoASimplex", 0, 0, false, 5, 0, {"TR " + kLineA, kRule, "TR " + kLineB, "TR " + kMem05, kRule}},
+        LayoutCase{"VfoASimplexSplitChannel", 0, 0, false, 90, 1,
+                   {"TR " + kLineA, kRule, "TR " + kLineB, "RX " + kMem90, "TX " + kTx90}},
+        LayoutCase{"VfoASplit", 0, 0, true, 5, 2, {"RX " + kLineA, "TX " + kLineB, kRule, "TR " + kMem05, kRule}},
+        LayoutCase{"VfoBSplitSplitChannel", 1, 1, true, 90, 7,
+                   {"RX " + kLineB, "TX " + kLineA, kRule, "RX " + kMem90, "TX " + kTx90}},
+        LayoutCase{"MemorySimplex", 0, 2, false, 5, 8, {"TR " + kMem05, kRule, "TR " + kLineA, "TR " + kLineB, kRule}},
+        LayoutCase{"MemorySimplexSplitChannel", 0, 2, false, 90, 9,
+                   {"RX " + kMem90, "TX " + kTx90, kRule, "TR " + kLineA, "TR " + kLineB}},
+        LayoutCase{"MemorySplitLastA", 0, 2, true, 5, 10, {"TR " + kMem05, kRule, "RX " + kLineA, "TX " + kLineB, kRule}},
+        LayoutCase{"MemorySplitSplitChannelLastB", 1, 2, true, 90, 13,
+                   {"RX " + kMem90, "TX " + kTx90, kRule, "RX " + kLineB, "TX " + kLineA}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+class StatusTest : public VantrelScenario {
+ protected:
+  void Report(const std::function<void(sim::Ts440State&)>& change) {
+    OnRadio([&](sim::Ts440& r) {
+      change(r.mutableState());
+      return r.IfRecord();
+    });
+    RunFor(300);
+  }
+};
+
+TEST_F(StatusTest, RitAndXitOffsetsOnTheReadouts) {
+  StartToMainScreen();
+  Report([](sim::Ts440State& st) {
+    st.rit = true;
+    st.offset = 120;
+  });
+  EXPECT_EQ(Text(3, 5, 13), "14.195.12 USB");
+  EXPECT_EQ(Text(4, 8, 8), "VA + RIT");
+  EXPECT_EQ(Text(7, 5, 13), "14.195.00 USB");
+  EXPECT_EQ(Text(8, 8, 8), "   VA   ");
+  EXPECT_EQ(Text(7, 23, 19), "RX Increment..+0.12");
+  EXPECT_EQ(Text(2, 23, 19), "TR " + kLineA) << "the source line keeps the VFO frequency";
+
+  Report([](sim::Ts440State& st) {
+    st.rit = false;
+    st.xit = true;
+    st.offset = -50;
+  });
+  EXPECT_EQ(Text(3, 5, 13), "14.195.00 USB");
+  EXPECT_EQ(Text(4, 8, 8), "   VA   ");
+  EXPECT_EQ(Text(7, 5, 13), "14.194.95 USB");
+  EXPECT_EQ(Text(8, 8, 8), "VA + XIT");
+  EXPECT_EQ(Text(7, 23, 19), "TX Increment..-0.05");
+
+  Report([](sim::Ts440State& st) { st.rit = true; });
+  EXPECT_EQ(Text(7, 23, 2), "TR");
+}
+
+TEST_F(StatusTest, FourLineToThreeLineLayoutBlanksRowEight) {
+  StartToMainScreen();
+  Report([](sim::Ts440State& st) { st.memoryChannel = 90; });
+  EXPECT_EQ(Text(8, 23, 19), "No Increment..+0.00");
+  Report([](sim::Ts440State& st) { st.memoryChannel = 5; });
+  EXPECT_EQ(Text(7, 23, 19), "No Increment..+0.00");
+  EXPECT_EQ(Text(8, 23, 19), std::string(19, ' '));
+}
+
+TEST_F(StatusTest, UnchangedVfoAnswerLeavesItsLineUntouched) {
+  StartToMainScreen();
+  const std::string before = state().sourceLine[0];
+  // Only the mode changes: "fa;" answers as before, so line 0 keeps its mode.
+  Report([](sim::Ts440State& st) { st.vfoAMode = 1; });
+  EXPECT_EQ(state().sourceLine[0], before);
+  EXPECT_EQ(Text(2, 23, 19), "TR " + kLineA);
+  EXPECT_EQ(state().modeDigit, "1") << "the report itself was read";
+  // A changed frequency rebuilds the line.
+  Report([](sim::Ts440State& st) { st.vfoAFreq = 14200000; });
+  EXPECT_EQ(Text(2, 26, 9), "14.200.00");
+  EXPECT_EQ(Text(4, 26, 16), kLineB) << "line 1 untouched";
+}
+
+TEST_F(StatusTest, EachUpdateReadsBothVfosAndTheMemoryHalves) {
+  StartToMainScreen();
+  ClearWritten();
+  Report([](sim::Ts440State& st) { st.vfoAFreq = 14200000; });
+  EXPECT_EQ(Written(), "fa;fb;mr0000;");
+  ClearWritten();
+  Report([](sim::Ts440State& st) { st.memoryChannel = 95; });
+  EXPECT_EQ(Written(), "fa;fb;mr0095;mr1095;");
+}
+
+TEST_F(StatusTest, FunctionDigitOutsideTheTableKeepsTheLayout) {
+  StartToMainScreen();
+  Report([](sim::Ts440State& st) { st.split = true; });
+  ASSERT_EQ(state().layoutRow, 2);
+  const std::string rows = Text(2) + Text(3) + Text(4) + Text(5) + Text(6);
+  std::string garbled = radio().IfRecord();
+  garbled[30] = '7';
+  SendNow(garbled);
+  RunFor(300);
+  EXPECT_EQ(state().layoutRow, 2);
+  EXPECT_EQ(state().functionCode, 0);
+  EXPECT_EQ(Text(2) + Text(3) + Text(4) + Text(5) + Text(6), rows);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+}
+
+TEST_F(StatusTest, FrequencyChangeOnTheTransceiverAppears) {
+  StartToMainScreen();
+  OnRadio([](sim::Ts440& r) { return r.Knob(25); });
+  ASSERT_TRUE(RunUntil([&] { return Text(3, 5, 9) == "14.195.25"; }, 1000));
+  EXPECT_EQ(Text(2, 26, 9), "14.195.25");
+}
+
+}  // namespace
+}  // namespace vantrel::testing

@@ -1,0 +1,157 @@
+// FILES: List, Open, New and Clear XCVR on real files in a scratch
+// directory, with the simulated TS-440S on the link.
+#include <gtest/gtest.h>
+
+#include "tests/vantrel/ops_scenario.h"
+
+namespace vantrel::testing {
+namespace {
+
+class Files : public OpsScenario {
+ protected:
+  // DEFAULT.MRY with entry 03 at 7.050 CW.
+  void SetUp() override {
+    table = ClearedMemoryTable();
+    SetEntry(table, 3, " 7.050.00 CW ");
+    WriteFile("DEFAULT.MRY", MemoryFileBytes(table));
+  }
+  std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  std::array<std::string, 110> table;
+};
+
+TEST_F(Files, ClearXcvrStartsAnEmptyFileAndClearsEveryChannel) {
+  radio().SetChannel(3, {7050000, 3, 0, 0});
+  radio().SetChannel(95, {14000000, 2, 14100000, 2});
+  StartToMainScreen();
+  Open(6);
+  EXPECT_EQ(Text(13, 7, 12), "Memory Files");
+  Keys("c");
+  EXPECT_EQ(Text(20, 6, 13), "Name:        ");
+  Keys("empty\r");
+  std::string expected = "ai0;";
+  for (int n = 0; n < 100; ++n) expected += "mw00" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "00000000000000000;";
+  for (int n = 90; n < 100; ++n) expected += "mw10" + std::to_string(n) + "00000000000000000;";
+  expected += "ai1;";
+  EXPECT_EQ(OperationWire(), expected);
+  EXPECT_EQ(ReadFile("EMPTY.MRY"), MemoryFileBytes(ClearedMemoryTable()));
+  EXPECT_EQ(ReadFile("vantrel.def"), "EMPTY.MRY   1");
+  EXPECT_EQ(ReadFile("DEFAULT.MRY"), MemoryFileBytes(table)) << "the old file is left alone";
+  EXPECT_EQ(state().memoryFileName, "EMPTY.MRY");
+  EXPECT_EQ(Text(16, 27, 17), "03f  0.000.00    ");
+  EXPECT_EQ(radio().state().channels[3], sim::Ts440Channel{});
+  EXPECT_EQ(radio().state().channels[95], sim::Ts440Channel{});
+}
+
+TEST_F(Files, NewSavesTheListUnderANewNameOnly) {
+  StartToMainScreen();
+  Open(6);
+  Keys("nlog1\r");
+  EXPECT_EQ(OperationWire(), "ai0;ai1;");
+  EXPECT_EQ(ReadFile("LOG1.MRY"), MemoryFileBytes(table));
+  EXPECT_EQ(ReadFile("vantrel.def"), "LOG1.MRY    1");
+  EXPECT_EQ(state().memoryFileName, "LOG1.MRY");
+  EXPECT_EQ(Text(10, 18, 8), "LOG1.MRY");
+}
+
+TEST_F(Files, OpenOfAMissingNameKeepsTheOldFileAndOffersTheMenuAgain) {
+  StartToMainScreen();
+  Open(6);
+  const int beeps = vp.screen.BeepCount();
+  Keys("onofile\r");
+  EXPECT_FALSE(Exists("NOFILE.MRY")) << "the zero-length file is removed";
+  EXPECT_EQ(vp.screen.BeepCount() - beeps, 2);
+  EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+  EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
+  EXPECT_EQ(Text(13, 7, 12), "Memory Files");
+  EXPECT_EQ(Written(), "ai0;") << "still in the menu";
+  Keys("q");
+  EXPECT_EQ(OperationWire(), "ai0;ai1;");
+}
+
+TEST_F(Files, OpenLoadsTheFileIntoListScreenAndTransceiver) {
+  auto saved = ClearedMemoryTable();
+  SetEntry(saved, 3, " 7.050.00 CW ");
+  SetEntry(saved, 7, " 7.0x0.00 USB");  // damaged: sent as an empty channel
+  SetEntry(saved, 100, "21.300.00 FM ");
+  SetEntry(saved, 101, "14.195.00 USB");
+  WriteFile("SAVED.MRY", MemoryFileBytes(saved));
+  StartToMainScreen();
+  Open(6);
+  Keys("osaved\r");
+  const std::string w = OperationWire();
+  EXPECT_EQ(w.size(), 4 + 110 * 24 + 4u);
+  EXPECT_EQ(Count(w, "mw"), 110u);
+  EXPECT_EQ(w.substr(4, 24), "mw000000000000000000000;");
+  EXPECT_EQ(Count(w, "mw000300007050000300000;"), 1u);
+  EXPECT_EQ(Count(w, "mw000500000000000000000;"), 1u);
+  EXPECT_EQ(Count(w, "mw000700000000000000000;"), 1u);
+  EXPECT_EQ(Count(w, "mw009500021300000400000;"), 1u);
+  EXPECT_EQ(w.substr(w.size() - 28), "mw109900000000000000000;ai1;");
+  EXPECT_EQ(Count(w, "mw109500014195000200000;"), 1u);
+  EXPECT_EQ((sim::Ts440Channel{21300000, 4, 14195000, 2}), radio().state().channels[95]);
+  EXPECT_EQ((sim::Ts440Channel{7050000, 3, 0, 0}), radio().state().channels[3]);
+  EXPECT_EQ(ReadFile("vantrel.def"), "SAVED.MRY   1");
+  EXPECT_EQ(state().memoryFileName, "SAVED.MRY");
+  EXPECT_EQ(state().memoryTable[101], "95t 14.195.00 USB");
+  EXPECT_EQ(state().memoryPage, 0);
+  EXPECT_EQ(Text(16, 27, 17), "03f  7.050.00 CW ");
+  EXPECT_EQ(ReadFile("SAVED.MRY"), MemoryFileBytes(saved)) << "Open only reads";
+}
+
+TEST_F(Files, OpenOfAShortFileReadsTheMissingEntriesAsCleared) {
+  auto saved = ClearedMemoryTable();
+  SetEntry(saved, 2, "14.000.00 CW ");
+  WriteFile("SHORT.MRY", MemoryFileBytes(saved).substr(0, 5 * 17));
+  StartToMainScreen();
+  Open(6);
+  Keys("oshort\r");
+  EXPECT_EQ(state().memoryTable[2], "02f 14.000.00 CW ");
+  EXPECT_EQ(state().memoryTable[3], "03f  0.000.00    ");
+  EXPECT_EQ(state().memoryTable[100], "95r  0.000.00    ");
+  EXPECT_EQ(state().memoryTable[109], "99t  0.000.00    ");
+  EXPECT_EQ(Count(OperationWire(), "mw"), 110u);
+}
+
+TEST_F(Files, ListShowsTheMemoryFilesPageByPage) {
+  for (int i = 1; i <= 11; ++i) WriteFile("A" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".MRY", "");
+  WriteFile("abc.mry", "");
+  WriteFile("notes.txt", "");
+  StartToMainScreen();
+  Open(6);
+  Keys("l");
+  EXPECT_TRUE(Exists("VANTREL1.DAT"));
+  EXPECT_EQ(Text(13, 7, 13), "List of Files");
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(Text(13 + i, 10, 8), "A0" + std::to_string(i) + "     ");
+  EXPECT_EQ(Text(23, 3, 17), "Press a key . . .");
+  Keys(" ");
+  EXPECT_EQ(Text(14, 10, 8), "A10     ");
+  EXPECT_EQ(Text(15, 10, 8), "A11     ");
+  EXPECT_EQ(Text(16, 10, 8), "DEFAULT ");
+  EXPECT_EQ(Text(17, 10, 8), "abc     ");
+  EXPECT_EQ(Text(18, 3, 20), "End of MRY file list");
+  EXPECT_EQ(Text(19, 3, 17), "Press a key . . .");
+  EXPECT_EQ(Text(20, 3, 17), std::string(17, ' ')) << "the first page was cleared";
+  EXPECT_EQ(Written(), "ai0;");
+  Keys(" ");
+  EXPECT_EQ(OperationWire(), "ai0;ai1;");
+  EXPECT_FALSE(Exists("VANTREL1.DAT"));
+  EXPECT_TRUE(vp.shell.lines.empty()) << "no command shell";
+}
+
+TEST_F(Files, InvalidNamesAreAskedAgain) {
+  StartToMainScreen();
+  Open(6);
+  Keys("nab\r");  // too short
+  EXPECT_TRUE(ScreenHas("Invalid: Press a Key"));
+  Keys("z" "x.y\r" "z" "\r");  // a point is refused too; then Enter leaves
+  EXPECT_EQ(OperationWire(), "ai0;ai1;");
+  EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+  EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
+}
+
+}  // namespace
+}  // namespace vantrel::testing
