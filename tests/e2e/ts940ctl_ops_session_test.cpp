@@ -1,6 +1,7 @@
 // ts940ctl's key operations in a real terminal against radiosim: a typed
 // frequency and mode reach the transceiver and come back in the read-out, a
-// cursor key steps, "*" switches transmit.
+// cursor key steps, "*" switches transmit. Received chunks may join several
+// command lines, so the log is searched for the command itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,7 +44,7 @@ TEST_F(Ts940ctlOpsSession, TypedFrequencyAndModeReachTheTransceiverAndTheReadout
   term().Press(Key::kEnter);
   ASSERT_TRUE(term().WaitForText("Which(1-6)?", 3000)) << term().Screen();
   term().Send("3");
-  EXPECT_TRUE(session.radio().WaitForLog("recv FA00014200000;MD3;\\r", 3000)) << session.radio().Log();
+  EXPECT_TRUE(session.radio().WaitForLog("FA00014200000;MD3;\\r", 3000)) << session.radio().Log();
 
   // The polls bring the transceiver's new state into the read-out.
   EXPECT_TRUE(term().WaitFor([&] { return Readout(term()) == " 14.200.00"; }, 3000)) << term().Screen();
@@ -53,19 +54,19 @@ TEST_F(Ts940ctlOpsSession, TypedFrequencyAndModeReachTheTransceiverAndTheReadout
 
   // One cursor-right step from there.
   term().Press(Key::kRight);
-  EXPECT_TRUE(session.radio().WaitForLog("recv FA00014200010;\\r", 3000)) << session.radio().Log();
+  EXPECT_TRUE(session.radio().WaitForLog("FA00014200010;\\r", 3000)) << session.radio().Log();
   EXPECT_TRUE(term().WaitFor([&] { return Readout(term()) == " 14.200.01"; }, 3000)) << term().Screen();
 }
 
 TEST_F(Ts940ctlOpsSession, StarSwitchesTransmitAndBack) {
   term().Send("*");
-  EXPECT_TRUE(session.radio().WaitForLog("recv TX;\\r", 3000)) << session.radio().Log();
+  EXPECT_TRUE(session.radio().WaitForLog("TX;\\r", 3000)) << session.radio().Log();
   EXPECT_TRUE(term().WaitForText("Selected keys will be locked out at this time!", 3000));
   EXPECT_TRUE(term().WaitFor([&] { return term().Row(23).find("RECEIVE") != std::string::npos; }, 3000));
   term().Send("F");  // refused while transmitting
   term().WaitFor([] { return false; }, 300);  // a separate key stroke, not type-ahead
   term().Send("*");
-  EXPECT_TRUE(session.radio().WaitForLog("recv RX;\\r", 3000)) << session.radio().Log();
+  EXPECT_TRUE(session.radio().WaitForLog("RX;\\r", 3000)) << session.radio().Log();
   EXPECT_TRUE(term().WaitFor([&] { return term().Row(11).find("RCV") != std::string::npos; }, 3000))
       << term().Screen();
   EXPECT_FALSE(term().ScreenContains("Which VFO"));

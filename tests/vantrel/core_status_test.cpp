@@ -139,7 +139,7 @@ TEST_F(StatusTest, UnchangedVfoAnswerLeavesItsLineUntouched) {
   Report([](sim::Ts440State& st) { st.vfoAMode = 1; });
   EXPECT_EQ(state().sourceLine[0], before);
   EXPECT_EQ(Text(2, 23, 19), "TR " + kLineA);
-  EXPECT_EQ(state().modeDigit, "1") << "the report itself was read";
+  EXPECT_EQ(state().ifRecord.substr(29, 1), "1") << "the report itself was read";
   // A changed frequency rebuilds the line.
   Report([](sim::Ts440State& st) { st.vfoAFreq = 14200000; });
   EXPECT_EQ(Text(2, 26, 9), "14.200.00");

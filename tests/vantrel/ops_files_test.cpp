@@ -142,6 +142,19 @@ TEST_F(Files, ListShowsTheMemoryFilesPageByPage) {
   EXPECT_TRUE(vp.shell.lines.empty()) << "no command shell";
 }
 
+TEST_F(Files, OpenFindsAListedFileWhateverItsLetterCase) {
+  auto saved = ClearedMemoryTable();
+  SetEntry(saved, 2, "14.000.00 CW ");
+  WriteFile("lower.mry", MemoryFileBytes(saved));
+  StartToMainScreen();
+  Open(6);
+  Keys("olower\r");
+  EXPECT_EQ(state().memoryFileName, "lower.mry");
+  EXPECT_EQ(state().memoryTable[2], "02f 14.000.00 CW ");
+  EXPECT_EQ(ReadFile("vantrel.def"), "lower.mry   1");
+  EXPECT_FALSE(Exists("LOWER.MRY"));
+}
+
 TEST_F(Files, InvalidNamesAreAskedAgain) {
   StartToMainScreen();
   Open(6);

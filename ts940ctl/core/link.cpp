@@ -128,27 +128,27 @@ void Ts940Ctl::CollectReply() {
   } guard{collecting_};
   collecting_ = true;
 
-  bool ok = TakeReceived();
   // Keep collecting while characters follow each other more closely than
-  // receivePause: one call takes a whole reply.
+  // receivePause: one call takes a whole reply. The pause does not wake for
+  // each character: what arrives meanwhile waits in the port's buffer.
+  bool ok = TakeReceived();
   while (ok) {
-    bool arrived = false;
-    const std::int64_t deadline = p_.clock.NowMs() + std::max(s_.receivePause, 0);
-    while (ok && p_.clock.NowMs() < deadline) {
-      HoldKeys();
-      p_.clock.WaitUntil(deadline);
-      std::size_t more = 0;
-      try {
-        more = p_.serial.Waiting();
-      } catch (const common::SerialError& e) {
-        Raise(e);
-      }
-      if (more > 0) {
-        ok = TakeReceived();
-        arrived = true;
-      }
+    {
+      struct Deaf {
+        common::Clock& clock;
+        common::SerialPort& port;
+        ~Deaf() { clock.AddWakeSource(&port); }
+      } deaf{p_.clock, p_.serial};
+      p_.clock.RemoveWakeSource(&p_.serial);
+      PlainPause(s_.receivePause);
     }
-    if (!arrived) break;
+    try {
+      waiting = p_.serial.Waiting();
+    } catch (const common::SerialError& e) {
+      Raise(e);
+    }
+    if (waiting == 0) break;
+    ok = TakeReceived();
   }
   collecting_ = false;
   if (ok) {

@@ -2,6 +2,7 @@
 // (and loads it into the transceiver), saves the list under a new name, or
 // clears every channel of the transceiver and starts an empty file.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,7 +36,10 @@ void WriteListing() {
     std::string name = entry.path().filename().string();
     if (!HasMemoryExtension(name)) continue;
     std::string stem = name.substr(0, name.size() - 4);
-    if (stem.empty() || stem[0] == ' ') continue;  // would read as the end of the list
+    // A leading blank would read as the end of the list, a control
+    // character would break the lines.
+    if (stem.empty() || stem[0] == ' ') continue;
+    if (std::any_of(stem.begin(), stem.end(), [](unsigned char c) { return c < 0x20; })) continue;
     names.push_back(stem);
   }
   std::sort(names.begin(), names.end());
@@ -47,6 +51,22 @@ void WriteListing() {
   for (const auto& stem : names) text += ops::Padded(stem, 8) + " MRY\r\n";
   text += "        " + std::to_string(names.size()) + " file(s)\r\n";
   common::WriteFileAtomically(kListingFile, text);
+}
+
+// The listing shows memory files whatever the letter case of their names;
+// the name typed (upper case) opens such a file too.
+std::string ExistingMemoryFile(const std::string& name) {
+  if (common::FileExists(name)) return name;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError)) continue;
+    std::string found = entry.path().filename().string();
+    std::string upper = found;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (upper == name) return found;
+  }
+  return name;
 }
 
 }  // namespace
@@ -140,13 +160,13 @@ void Vantrel::MemoryFiles() {
 
     if (choice == 2) {  // Open
       const std::string previous = s_.memoryFileName;
-      s_.memoryFileName = name;
+      s_.memoryFileName = ExistingMemoryFile(name);
       OpenMemoryFile();
       if (memoryFile_.Length() == 0) {
         // No such file (or an empty one): remove what the open created and
         // offer the menu again with the old file still current.
         memoryFile_.Close();
-        common::DeleteFile(name);
+        common::DeleteFile(s_.memoryFileName);
         s_.memoryFileName = previous;
         p_.screen.Beep();
         p_.screen.Beep();

@@ -158,8 +158,13 @@ bool Vantrel::MainLoop() {
     }
 
     // Nothing to do: sleep until the clock text changes or input arrives.
+    // Only with every key trap held, so that a key pressed while asleep is
+    // trapped; a status update or action that exchanged commands left them
+    // off, and the next pass arms them again first.
     bool busy = serialPending_ || keyboard_.KeyWaiting();
-    for (int n = 1; n <= 14 && !busy; ++n) busy = keyboard_.Pending(n);
+    for (int n = 1; n <= 14 && !busy; ++n) {
+      busy = keyboard_.Pending(n) || keyboard_.Trap(n) != TrapState::kHeld;
+    }
     if (!busy) Wait(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
   }
 }
