@@ -67,11 +67,16 @@ void SystemClock::WaitUntil(std::int64_t deadlineMs) {
   }
   if (beforeWait_) beforeWait_();
   std::int64_t now = NowMs();
-  if (target <= now) return;
+  if (target <= now) {
+    for (WakeSource* s : sources_) s->WokeAt(now);
+    return;
+  }
   std::int64_t wait = std::min<std::int64_t>(target - now, 60'000);
   // Rounds up so that a wait never ends just before its deadline.
   int rc = poll(fds, n, static_cast<int>(wait));
   (void)rc;  // EINTR (a signal) simply ends the wait early
+  now = NowMs();
+  for (WakeSource* s : sources_) s->WokeAt(now);
 }
 
 }  // namespace common

@@ -24,7 +24,7 @@ void MemorySerialPort::Pull() {
   if (!open_) return;
   std::int64_t now = clock_.NowMs();
   while (!injected_.empty() && injected_.begin()->first <= now) {
-    rx_ += injected_.begin()->second;
+    rx_ += injected_.begin()->second.bytes;
     injected_.erase(injected_.begin());
   }
   if (peer_) {
@@ -67,15 +67,35 @@ bool MemorySerialPort::TakeLineError() {
 
 std::int64_t MemorySerialPort::NextWakeMs() const {
   if (!open_) return kNever;
-  std::int64_t next = injected_.empty() ? kNever : injected_.begin()->first;
-  if (peer_) next = std::min(next, peer_->NextTransmitMs());
+  std::int64_t next = kNever;
+  for (const auto& [at, chunk] : injected_) {
+    if (!chunk.announced) {
+      next = at;
+      break;
+    }
+  }
+  if (peer_) {
+    std::int64_t t = peer_->NextTransmitMs();
+    if (t != peerAnnounced_) next = std::min(next, t);
+  }
   return next;
+}
+
+void MemorySerialPort::WokeAt(std::int64_t nowMs) {
+  for (auto& [at, chunk] : injected_) {
+    if (at > nowMs) break;
+    chunk.announced = true;
+  }
+  if (peer_) {
+    std::int64_t t = peer_->NextTransmitMs();
+    if (t <= nowMs) peerAnnounced_ = t;
+  }
 }
 
 bool MemorySerialPort::InputReady() { return false; }
 
 void MemorySerialPort::InjectAt(std::int64_t atMs, std::string_view bytes) {
-  injected_.emplace(atMs, std::string(bytes));  // equal times keep their order
+  injected_.emplace(atMs, Injected{std::string(bytes)});  // equal times keep their order
 }
 
 std::string MemorySerialPort::WrittenText() const {

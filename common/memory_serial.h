@@ -51,6 +51,7 @@ class MemorySerialPort : public SerialPort {
   bool TakeLineError() override;
   std::int64_t NextWakeMs() const override;
   bool InputReady() override;
+  void WokeAt(std::int64_t nowMs) override;
 
   // Test controls.
   // Bytes that arrive now, or at a later monotonic time.
@@ -85,7 +86,12 @@ class MemorySerialPort : public SerialPort {
   SerialSettings settings_;
   int openCount_ = 0;
   std::string rx_;
-  std::multimap<std::int64_t, std::string> injected_;
+  struct Injected {
+    std::string bytes;
+    bool announced = false;
+  };
+  std::multimap<std::int64_t, Injected> injected_;
+  std::int64_t peerAnnounced_ = kNever;  // peer event time that already woke a wait
   std::vector<WrittenChunk> written_;
   bool cts_ = true, dsr_ = true;
   bool lineError_ = false;

@@ -19,6 +19,9 @@ class WakeSource {
   virtual std::int64_t NextWakeMs() const { return kNever; }
   // True when input is already buffered and can be read without waiting.
   virtual bool InputReady() { return false; }
+  // A wait ended at nowMs: events due by then have woken the program once
+  // and must not end the next wait again, whether or not they were read.
+  virtual void WokeAt(std::int64_t /*nowMs*/) {}
 };
 
 }  // namespace common

@@ -49,6 +49,7 @@ void VirtualClock::WaitUntil(std::int64_t deadlineMs) {
     std::int64_t target = std::min(deadlineMs, NextEvent());
     if (target <= limit_) {
       now_ = std::max(now_, target);
+      for (WakeSource* s : sources_) s->WokeAt(now_);
       return;
     }
     now_ = std::max(now_, limit_);
@@ -85,13 +86,23 @@ void VirtualClock::RequestStop() {
 std::string ScriptedKeys::ReadKey() {
   auto it = keys_.begin();
   if (it == keys_.end() || it->first > clock_.NowMs()) return "";
-  std::string key = it->second;
+  std::string key = it->second.key;
   keys_.erase(it);
   return key;
 }
 
 std::int64_t ScriptedKeys::NextWakeMs() const {
-  return keys_.empty() ? kNever : keys_.begin()->first;
+  for (const auto& [at, pending] : keys_) {
+    if (!pending.announced) return at;
+  }
+  return kNever;
+}
+
+void ScriptedKeys::WokeAt(std::int64_t nowMs) {
+  for (auto& [at, pending] : keys_) {
+    if (at > nowMs) break;
+    pending.announced = true;
+  }
 }
 
 bool ScriptedKeys::InputReady() { return false; }
@@ -108,7 +119,7 @@ void ScriptedKeys::TypeAt(std::int64_t atMs, const std::string& keys) {
 }
 
 void ScriptedKeys::KeyAt(std::int64_t atMs, const std::string& keyText) {
-  keys_.emplace(atMs, keyText);  // equal times keep their order
+  keys_.emplace(atMs, Pending{keyText});  // equal times keep their order
 }
 
 VirtualPlatform::VirtualPlatform() {

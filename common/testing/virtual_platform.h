@@ -67,6 +67,7 @@ class ScriptedKeys : public KeySource {
   std::string ReadKey() override;
   std::int64_t NextWakeMs() const override;
   bool InputReady() override;
+  void WokeAt(std::int64_t nowMs) override;
 
   // Each character is one key, except that "\0x" pairs (NUL + scan code)
   // form an extended key. Use Key() for single extended keys.
@@ -77,8 +78,12 @@ class ScriptedKeys : public KeySource {
   std::size_t Remaining() const { return keys_.size(); }
 
  private:
+  struct Pending {
+    std::string key;
+    bool announced = false;
+  };
   Clock& clock_;
-  std::multimap<std::int64_t, std::string> keys_;
+  std::multimap<std::int64_t, Pending> keys_;
 };
 
 // One set of test doubles.

@@ -31,6 +31,8 @@ TEST(Ts940Dispatch, KeysStartTheirOperations) {
       {"x", "XT1;\r"},
       {"L", "LK1;\r"},
       {"s", "SP1;\r"},
+      {"V", "FN1;\r"},
+      {"\x03", "LO;\r"},
       {"*", "TX;\r"},
       {FunctionKey(10), "TX;\r"},
       {"+", "FA00014205000;\r"},
@@ -51,6 +53,30 @@ TEST(Ts940Dispatch, KeysStartTheirOperations) {
     fx.ClearWritten();
     fx.Key(c.key, 1000);
     EXPECT_EQ(CommandsSent(fx).substr(0, std::string(c.line).size()), c.line)
+        << "key " << static_cast<int>(static_cast<unsigned char>(c.key.back()));
+  }
+}
+
+TEST(Ts940Dispatch, DialogKeysOpenTheirDialogs) {
+  const struct {
+    std::string key;
+    int row, col;
+    const char* text;
+  } cases[] = {
+      {"F", 14, 30, "Which VFO (A/B)? "},
+      {"f", 14, 30, "Which VFO (A/B)? "},
+      {"M", 14, 22, "LSB = 1"},
+      {"m", 14, 22, "LSB = 1"},
+      {FunctionKey(9), 14, 20, "Save C)urrent settings to memory"},
+      {FunctionKey(1), 17, 10, "Some keys have been locked out during the Memory function."},
+      {FunctionKey(2), 16, 20, "Adjust the LOW or HIGH SLOPE (H/L)? "},
+      {FunctionKey(4), 15, 15, "VBT tuning is only operational in the CW or FSK modes!"},
+  };
+  for (const auto& c : cases) {
+    Ts940Fixture fx;
+    fx.StartToMainScreen();
+    fx.Key(c.key, 100);
+    EXPECT_TRUE(fx.Shows(c.row, c.col, c.text))
         << "key " << static_cast<int>(static_cast<unsigned char>(c.key.back()));
   }
 }
