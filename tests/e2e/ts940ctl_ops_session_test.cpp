@@ -26,6 +26,9 @@ class Ts940ctlOpsSession : public ::testing::Test {
     term().Send(" ");
     ASSERT_TRUE(term().WaitFor([&] { return Readout(term()) == " 14.195.00"; }, 5000))
         << term().Screen();
+    // The poll after the one that showed the frequency decodes the status;
+    // a switch made before that would be undone by it.
+    term().WaitFor([] { return false; }, 600);
   }
   void TearDown() override {
     term().Send("Q");
