@@ -176,6 +176,18 @@ TEST(Ts940Link, LineErrorDiscardsAndPollsAgainSilently) {
   EXPECT_TRUE(fx.vp.serial.IsOpen());
 }
 
+TEST(Ts940Link, ANeverPausingLineDoesNotHoldTheProgram) {
+  Ts940Fixture fx(Line::kManual);
+  fx.StartToMainScreen();
+  const std::int64_t start = fx.vp.clock.NowMs();
+  for (std::int64_t t = 0; t < 20000; t += 2) fx.vp.serial.InjectAt(start + t, "x");
+  fx.vp.keys.TypeAt(start + 1000, "Q");
+  fx.RunUntil([&] { return fx.run->Finished(); }, 5000);
+  ASSERT_TRUE(fx.run->Finished());
+  EXPECT_LT(fx.vp.clock.NowMs() - start, 3000);
+  EXPECT_EQ(fx.vp.serial.Written().back().bytes, "LO;\r");
+}
+
 TEST(Ts940Link, UnrecoverableErrorTextsStayAfterTheEnd) {
   for (auto kind : {common::SerialErrorKind::kNoDevice, common::SerialErrorKind::kPermissionDenied}) {
     Ts940Fixture fx;

@@ -2,7 +2,6 @@
 // replies between the steps of the main flow, the counted pause, and the one
 // error handler every failure of the running program goes to.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "ts940ctl/core/program.h"
@@ -14,6 +13,10 @@ namespace {
 constexpr int kHandshakeMs = 1000;
 constexpr int kModemPollMs = 10;
 constexpr std::size_t kReplyKeep = 50;
+constexpr std::size_t kReadChunk = 4096;
+// A line that never pauses (noise, a babbling device) must not hold the
+// program in one collection: the rest is taken at the next service point.
+constexpr int kMaxCollectMs = 500;
 constexpr int kOtherFailure = 1;
 
 [[noreturn]] void Raise(const common::SerialError& e) {
@@ -36,8 +39,10 @@ std::string HeldKeys::ReadKey() {
 }
 
 void HeldKeys::Hold() {
+  // Like a keyboard buffer, it holds a limited number of keys; more are lost.
+  constexpr std::size_t kMaxHeld = 64;
   for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) {
-    held_.push_back(std::move(key));
+    if (held_.size() < kMaxHeld) held_.push_back(std::move(key));
   }
 }
 
@@ -90,7 +95,9 @@ void Ts940Ctl::OpenRadioPort() {
 }
 
 void Ts940Ctl::SendCommand() {
-  if (!portOpen_) throw LinkFailure{kOtherFailure, "command \"" + s_.commandLine + "\" with the port closed"};
+  if (!portOpen_) {
+    throw LinkFailure{kOtherFailure, "command \"" + s_.commandLine + "\" with the port closed"};
+  }
   WaitModemLines();
   try {
     p_.serial.Write(s_.commandLine + "\r");
@@ -99,40 +106,35 @@ void Ts940Ctl::SendCommand() {
   }
 }
 
-bool Ts940Ctl::TakeReceived() {
+int Ts940Ctl::TakeReceived() {
   std::string got;
   try {
-    got = p_.serial.Read(p_.serial.Waiting());
-    if (p_.serial.TakeLineError()) return false;
+    got = p_.serial.Read(kReadChunk);
+    if (got.empty()) return 0;
+    if (p_.serial.TakeLineError()) return -1;
   } catch (const common::SerialError& e) {
     Raise(e);
   }
   s_.replyBuffer += got;
   if (s_.replyBuffer.size() > kReplyKeep) s_.replyBuffer.erase(0, s_.replyBuffer.size() - kReplyKeep);
-  return true;
+  return static_cast<int>(got.size());
 }
 
 void Ts940Ctl::CollectReply() {
   if (!portOpen_ || collecting_) return;
-  std::size_t waiting = 0;
-  try {
-    waiting = p_.serial.Waiting();
-  } catch (const common::SerialError& e) {
-    Raise(e);
-  }
-  if (waiting == 0) return;
-
   struct Guard {
     bool& flag;
     ~Guard() { flag = false; }
   } guard{collecting_};
   collecting_ = true;
 
+  int taken = TakeReceived();
+  if (taken == 0) return;
   // Keep collecting while characters follow each other more closely than
   // receivePause: one call takes a whole reply. The pause does not wake for
   // each character: what arrives meanwhile waits in the port's buffer.
-  bool ok = TakeReceived();
-  while (ok) {
+  const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
+  while (taken > 0 && p_.clock.NowMs() < giveUp) {
     {
       struct Deaf {
         common::Clock& clock;
@@ -142,16 +144,10 @@ void Ts940Ctl::CollectReply() {
       p_.clock.RemoveWakeSource(&p_.serial);
       PlainPause(s_.receivePause);
     }
-    try {
-      waiting = p_.serial.Waiting();
-    } catch (const common::SerialError& e) {
-      Raise(e);
-    }
-    if (waiting == 0) break;
-    ok = TakeReceived();
+    taken = TakeReceived();
   }
   collecting_ = false;
-  if (ok) {
+  if (taken >= 0) {
     replyCollected_ = true;
     return;
   }

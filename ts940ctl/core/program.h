@@ -119,7 +119,7 @@ class Ts940Ctl {
   void ClearSidePanel();
 
   // --- core/dispatch.cpp ---
-  void MainLoop();  // never returns normally (QUIT ends through QuitProgram)
+  void MainLoop();  // never returns normally (QUIT ends by throwing ProgramExit)
   void DispatchKey();
   void Quit();
 
@@ -202,7 +202,7 @@ class Ts940Ctl {
   void HoldKeys();          // drains the key source: kept, or thrown away while locked
   void PlainPause(int ms);  // waits without collecting (keys are held)
   void WaitForPollOrKey();  // the idle wait of MainLoop
-  bool TakeReceived();      // reads what is waiting; false on a line error
+  int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or LinkFailure 24
 
   common::Platform& p_;

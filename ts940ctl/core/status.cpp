@@ -35,7 +35,9 @@ long long NumberValue(const std::string& text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   long long value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10 + (text[i++] - '0');
+  for (int digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 18; ++digits) {
+    value = value * 10 + (text[i++] - '0');
+  }
   return negative ? -value : value;
 }
 
