@@ -28,7 +28,11 @@ void MemorySerialPort::Pull() {
     injected_.erase(injected_.begin());
   }
   if (peer_) {
-    rx_ += peer_->Transmit(now);
+    std::string bytes = peer_->Transmit(now);
+    // What was announced has been taken: a later event at the same time
+    // must wake a wait again.
+    if (!bytes.empty()) peerAnnounced_ = kNever;
+    rx_ += bytes;
     if (peer_->TakeLineError(now)) lineError_ = true;
   }
 }
