@@ -1,6 +1,7 @@
 // The command link: wire forms, the 3-second guard, the I/O Error box in
 // both positions, the restart, and answers mixed with the transceiver's own
 // reports.
+#include <filesystem>
 #include <string>
 
 #include "tests/vantrel/fixture.h"
@@ -154,6 +155,39 @@ TEST_F(LinkTest, TwoQueuedReportsShowTheLatest) {
   RunFor(4000);
   EXPECT_FALSE(ScreenHas("I/O Error"));
   EXPECT_EQ(Written(), "fa;fb;mr0000;") << "one update for both";
+}
+
+
+TEST_F(LinkTest, TimeOutAtAnyStartUpReadAbandonsTheStart) {
+  // Memory mode: "if;", then "fn1;" "if;", then "fn0;" "if;", then "fn2;".
+  const std::string steps[] = {"ai0;\rif;", "fn1;if;", "fn0;if;"};
+  for (int answered = 0; answered < 3; ++answered) {
+    SCOPED_TRACE(answered);
+    common::testing::VirtualPlatform platform;
+    WriteConfig("", '1');
+    std::filesystem::remove("DEFAULT.MRY");
+    Vantrel program(platform.platform, Options{"/dev/simulated", true});
+    common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
+    std::string expected;
+    for (int i = 0; i <= answered; ++i) {
+      expected += steps[i];
+      ASSERT_TRUE(run.RunUntil([&] { return platform.serial.WrittenText() == expected; }, 1000))
+          << platform.serial.WrittenText();
+      if (i < answered) {
+        platform.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "05", '2', i == 0 ? '2' : '1', '0'));
+      }
+    }
+    run.RunFor(3100);
+    EXPECT_EQ(platform.screen.Text(4, 37, 9), "I/O Error");
+    run.RunFor(5000);
+    EXPECT_EQ(platform.serial.WrittenText(), expected) << "work went on after the time-out";
+    EXPECT_FALSE(std::filesystem::exists("DEFAULT.MRY"));
+    EXPECT_EQ(ReadFile("vantrel.def"), std::string(12, ' ') + "1");
+    platform.keys.Type(" ");
+    run.RunFor(10);
+    EXPECT_EQ(platform.serial.OpenCount(), 2);
+    EXPECT_EQ(platform.serial.WrittenText(), expected + "ai0;\rif;");
+  }
 }
 
 }  // namespace

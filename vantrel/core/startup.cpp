@@ -111,7 +111,7 @@ void Vantrel::RestartProgram() {
 }
 
 bool Vantrel::ProgramStart() {
-  // 1-3: configuration and, while no port digit is stored, the prompt.
+  // Configuration and, while no port digit is stored, the prompt.
   OpenConfig();
   if (configFile_.Length() == 0) {
     s_.configName = " ";
@@ -128,14 +128,14 @@ bool Vantrel::ProgramStart() {
     p_.screen.Clear();
   }
 
-  // 4: the title screen, except on the restart after LOG or CNTL.
+  // The title screen, except on the restart after LOG or CNTL.
   if (s_.shellReturned == 0) {
     DrawTitleScreen();
   } else {
     s_.shellReturned = 0;
   }
 
-  // 5: initial state.
+  // Initial state.
   s_.quitRequested = 0;
   s_.splitOn = 0;
   s_.restartRequested = 0;
@@ -148,21 +148,21 @@ bool Vantrel::ProgramStart() {
   // The lines lost their mode names, so the next update writes them again.
   s_.sourceLineMode = {};
 
-  // 6-7: the port, and the transceiver's own reports off while it is read.
+  // The port, and the transceiver's own reports off while it is read.
   std::string device = options_.deviceGiven ? options_.device
                                             : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
   p_.serial.Open(common::SerialSettings{device, 4800, 1});
   serialSeen_ = 0;
   SendWithLineEnd("ai0;");
 
-  // 8: the current state.
+  // The current state.
   s_.commandText = "if;";
   s_.answerLength = 38;
   SendCommand();
   if (s_.restartRequested == 1) return false;
   s_.ifRecord = s_.answer;
 
-  // 9: the modes of both VFOs.
+  // The modes of both VFOs.
   auto readIf = [&]() -> bool {
     s_.commandText = "if;";
     s_.answerLength = 38;
@@ -192,7 +192,7 @@ bool Vantrel::ProgramStart() {
   }
   s_.functionCode = function == '2' ? 2 : s_.lastVfo;
 
-  // 10-11: the memory list.
+  // The memory list.
   s_.startupPhase = 0;
   OpenConfig();
   std::string stored = s_.configName.substr(0, s_.configName.find(' '));
@@ -208,12 +208,12 @@ bool Vantrel::ProgramStart() {
     if (s_.restartRequested == 1) return false;
   }
 
-  // 12: wait for the operator.
+  // Wait for the operator.
   p_.screen.Beep();
   p_.screen.Print("Press any key to continue . . .");
   WaitForKey();
 
-  // 13: the main screen.
+  // The main screen.
   p_.screen.Clear();
   DrawSmallLogo();
   s_.boxTop = 12;
@@ -225,7 +225,7 @@ bool Vantrel::ProgramStart() {
   DrawMainScreen();
   ShowMenuKeys();
 
-  // 14: the transceiver reports every change from now on.
+  // The transceiver reports every change from now on.
   SendPlain("ai1;");
   return true;
 }

@@ -16,9 +16,8 @@ constexpr std::size_t kFileLength = kRecordLength * kEntries;  // 1870
 
 // Two-digit text of 0-99.
 std::string TwoDigits(int n) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02d", n);
-  return buffer;
+  n = ((n % 100) + 100) % 100;
+  return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 }  // namespace

@@ -103,10 +103,10 @@ void Vantrel::RunExternal(const std::string& commandLine) {
 bool Vantrel::MainLoop() {
   using common::TrapState;
   for (;;) {
-    // 1: untrapped keys are drained, one per pass.
+    // Untrapped keys are drained, one per pass.
     keyboard_.ReadKey();
 
-    // 2: held presses, in trap order, each at most once per pass.
+    // Held presses, in trap order, each at most once per pass.
     for (int n = 1; n <= 14; ++n) {
       keyboard_.SetTrap(n, TrapState::kOn);
       if (keyboard_.TakePending(n)) {
@@ -133,10 +133,10 @@ bool Vantrel::MainLoop() {
       if (s_.restartRequested == 1 || s_.shellReturned == 1) return false;
     }
 
-    // 3: clock row.
+    // Clock row.
     RefreshReadouts();
 
-    // 4: a change of the serial input runs the status update.
+    // A change of the serial input runs the status update.
     SetSerialTrap(TrapState::kOn);
     if (serialPending_) {
       serialPending_ = false;
@@ -146,10 +146,10 @@ bool Vantrel::MainLoop() {
     // A report kept during an exchange is served at the next pass.
     if (ReportWaiting()) serialPending_ = true;
 
-    // 5: restart.
+    // Restart.
     if (s_.restartRequested == 1 || s_.shellReturned == 1) return false;
 
-    // 6: quit.
+    // Quit.
     if (s_.quitRequested != 0) {
       SendPlain("ai0;");
       p_.serial.Close();
