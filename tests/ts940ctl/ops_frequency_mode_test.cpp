@@ -35,7 +35,7 @@ TEST_F(FrequencyModeTest, FrequencyAndModeForTheVfoInUseGoOutInOneLine) {
   EXPECT_TRUE(f.Shows(15, 22, "USB = 2                         FM = 5", 13));
   EXPECT_TRUE(f.Shows(16, 23, "CW = 3     ", 13));
   EXPECT_TRUE(f.Shows(16, 34, "Which(1-6)?", 15));
-  EXPECT_TRUE(f.Shows(16, 46, "A", 13));
+  EXPECT_TRUE(f.Shows(16, 46, "a", 13));  // as typed, though the command carries "A"
   f.Type("2");
   EXPECT_EQ(Commands(), "FA00014200000;MD2;\r");
   EXPECT_TRUE(f.Shows(20, 35, "FREQUENCY", 7));

@@ -147,3 +147,42 @@ TEST(ScansSlowLine, MemoryReadsAreNotMisledByAPollReplyInFlight) {
 
 }  // namespace
 }  // namespace ts940ctl::testing
+
+namespace ts940ctl::testing {
+namespace {
+
+// Memory-read replies of the right length with characters that are not
+// digits where the frequency or the mode should be.
+TEST(ScansGarbledReply, EdgesThatAreNotNumbersRefuseTheScan) {
+  const struct {
+    const char* nine;
+    const char* zero;
+    bool scans;
+  } cases[] = {
+      // "MR0" bank channel, 11 frequency digits, mode, "00000;".
+      {"MR0109" "000ABCDEFGH" "I" "00000;", "MR0100" "00014350000" "2" "00000;", false},
+      {"MR0109" "00014000000" "2" "00000;", "MR0100" "000?#!*+@-." "2" "00000;", false},
+      {"MR0109" "00014000000" "X" "00000;", "MR0100" "00014350000" "2" "00000;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nine);
+    Ts940Fixture f(Line::kManual);
+    f.StartToMainScreen();
+    f.state().bankDigit = "1";  // nobody answers the polls on this line
+    f.ClearWritten();
+    f.Key(common::FunctionKey(6), 0);
+    auto answer = [&](const std::string& command, const char* reply) {
+      ASSERT_TRUE(f.RunUntil([&] { return f.Written().find(command + "\r") != std::string::npos; },
+                             2000, 1));
+      f.vp.serial.Inject(reply);
+    };
+    answer("MR0109;", c.nine);
+    answer("MR0100;", c.zero);
+    f.RunFor(2500);
+    EXPECT_EQ(Commands(f), c.scans ? "MR0109;\rMR0100;\rSC1;\r" : "MR0109;\rMR0100;\r");
+    EXPECT_EQ(f.state().programScanOn, c.scans ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace ts940ctl::testing

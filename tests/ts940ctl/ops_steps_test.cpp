@@ -56,7 +56,8 @@ TEST_F(StepsTest, EachKeyStepsByItsAmount) {
     EXPECT_EQ(f.Fg(row, col), 15);
     f.RunFor(400);
   }
-  EXPECT_TRUE(f.Shows(12, 50, "DOWN", 7) || f.Shows(12, 50, "       "));
+  EXPECT_TRUE(f.Shows(12, 50, "       "));
+  EXPECT_TRUE(f.Shows(20, 67, "DEC. FREQUENCY", 7));
 }
 
 TEST_F(StepsTest, HeldPlusStepsFromTheLastValueSent) {

@@ -25,7 +25,7 @@ void Ts940Ctl::EnterFrequency() {
   };
 
   // Which VFO.
-  std::string letter;
+  std::string letter, typedLetter;
   for (;;) {
     const std::string question = "Which VFO (A/B)? ";
     PrintAt(14, 30, question);
@@ -37,6 +37,7 @@ void Ts940Ctl::EnterFrequency() {
       return;
     }
     if (key == "A" || key == "a" || key == "B" || key == "b") {
+      typedLetter = key;
       letter = ops::UpperLetter(key);
       break;
     }
@@ -73,7 +74,7 @@ void Ts940Ctl::EnterFrequency() {
   const bool inUse = s_.vfoFunction == target;
   bool modeChosen = false;
   if (inUse) {
-    s_.modeDialogKey = letter;
+    s_.modeDialogKey = typedLetter;  // the mode menu shows the key as typed
     s_.modeJoined = true;
     modeChosen = AskMode(true);
     s_.commandLine = modeChosen ? frequencyCommand + s_.commandLine : frequencyCommand;
