@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Frequency, ReadFieldTable, ::testing::Values(
     FieldCase{4, 9, "", ".5\r", "00000500000", false},
     FieldCase{4, 9, "", "30\r", "00003000000", false},
     FieldCase{4, 9, "", "14\r", "00001400000", false},
+    // One digit first gets its leading "0" like every field: 7 is 0.7 MHz.
+    FieldCase{4, 9, "", "7\r", "00000700000", false},
     FieldCase{4, 9, "", "7123\r", "00007123000", false},
     FieldCase{4, 9, "", "7.123.45\r", "00007123450", false},
     FieldCase{4, 9, "", "29.9999\r", "00029999900", false},

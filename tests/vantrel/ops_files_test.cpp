@@ -76,6 +76,8 @@ TEST_F(Files, OpenLoadsTheFileIntoListScreenAndTransceiver) {
   auto saved = ClearedMemoryTable();
   SetEntry(saved, 3, " 7.050.00 CW ");
   SetEntry(saved, 7, " 7.0x0.00 USB");  // damaged: sent as an empty channel
+  SetEntry(saved, 8, " 7.100.00 XYZ");  // unknown mode: the same
+  SetEntry(saved, 9, " 7.100.00    ");  // no mode: the frequency with mode 0
   SetEntry(saved, 100, "21.300.00 FM ");
   SetEntry(saved, 101, "14.195.00 USB");
   WriteFile("SAVED.MRY", MemoryFileBytes(saved));
@@ -89,6 +91,8 @@ TEST_F(Files, OpenLoadsTheFileIntoListScreenAndTransceiver) {
   EXPECT_EQ(Count(w, "mw000300007050000300000;"), 1u);
   EXPECT_EQ(Count(w, "mw000500000000000000000;"), 1u);
   EXPECT_EQ(Count(w, "mw000700000000000000000;"), 1u);
+  EXPECT_EQ(Count(w, "mw000800000000000000000;"), 1u);
+  EXPECT_EQ(Count(w, "mw000900007100000000000;"), 1u);
   EXPECT_EQ(Count(w, "mw009500021300000400000;"), 1u);
   EXPECT_EQ(w.substr(w.size() - 28), "mw109900000000000000000;ai1;");
   EXPECT_EQ(Count(w, "mw109500014195000200000;"), 1u);

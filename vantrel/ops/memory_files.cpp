@@ -111,15 +111,18 @@ void Vantrel::LoadTableIntoRadio() {
     const std::string label = MemoryEntryLabel(i);
     const std::string half = label[2] == 't' ? "10" : "00";
     std::string frequency = FrequencyDigits(ops::Mid(entry, 5, 9));
-    std::string mode = ModeDigitFromName(ops::Mid(entry, 15, 3));
+    const std::string modeName = ops::Mid(entry, 15, 3);
+    std::string mode = ModeDigitFromName(modeName);
     bool digits = frequency.size() == 11 &&
                   std::all_of(frequency.begin(), frequency.end(), [](char c) { return c >= '0' && c <= '9'; });
     long value = digits ? std::stol(frequency) : 0;
-    if (value < 30000 || value > 30000000) {
+    // A damaged entry (no frequency, or a mode name that is none of the
+    // six nor blank) goes to the transceiver as an empty channel.
+    const bool knownMode = mode != "0" || modeName == "   ";
+    if (value < 30000 || value > 30000000 || !knownMode) {
       frequency = "00000000000";
       mode = "0";
     }
-    if (mode.size() != 1 || mode[0] < '0' || mode[0] > '6') mode = "0";
     SendPlain("mw" + half + label.substr(0, 2) + frequency + mode + "00000;");
   }
 }
