@@ -43,6 +43,7 @@ TEST(Conversions, ApplyOffsetAddsTheSignedHertz) {
   EXPECT_EQ(ApplyOffset("14.195.00", record("-1270")), "14.193.73");
   EXPECT_EQ(ApplyOffset(" 9.999.95", record("+0050")), "10.000.00");
   EXPECT_EQ(ApplyOffset(" 0.000.00", record("-0100")), " 0.000.00") << "never below zero";
+  EXPECT_EQ(ApplyOffset("1e.999.99", record("+0120")), " 0.000.12") << "digits only, no exponent";
 }
 
 TEST(Conversions, TextToNumber) {

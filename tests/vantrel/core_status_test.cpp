@@ -156,19 +156,40 @@ TEST_F(StatusTest, EachUpdateReadsBothVfosAndTheMemoryHalves) {
   EXPECT_EQ(Written(), "fa;fb;mr0095;mr1095;");
 }
 
-TEST_F(StatusTest, FunctionDigitOutsideTheTableKeepsTheLayout) {
+TEST_F(StatusTest, GarbledReportOfTheRightLengthIsUsedSafely) {
   StartToMainScreen();
   Report([](sim::Ts440State& st) { st.split = true; });
   ASSERT_EQ(state().layoutRow, 2);
-  const std::string rows = Text(2) + Text(3) + Text(4) + Text(5) + Text(6);
-  std::string garbled = radio().IfRecord();
-  garbled[30] = '7';
-  SendNow(garbled);
-  RunFor(300);
-  EXPECT_EQ(state().layoutRow, 2);
-  EXPECT_EQ(state().functionCode, 0);
-  EXPECT_EQ(Text(2) + Text(3) + Text(4) + Text(5) + Text(6), rows);
-  EXPECT_FALSE(ScreenHas("I/O Error"));
+  std::string sourceList;
+  for (int row = 2; row <= 6; ++row) sourceList += Text(row, 23, 19);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> edits;  // 1-based position, characters
+    const char* incrementLine;
+  } cases[] = {
+      {"function digit outside 0-2", {{31, "7"}}, "No Increment..+0.00"},
+      {"split digit neither 0 nor 1", {{33, "5"}}, "No Increment..+0.00"},
+      {"report letters", {{1, "I?"}}, "No Increment..+0.00"},
+      {"non-digit offset and switch", {{19, "+0x2?"}, {24, "?"}}, "TR Increment..+0.x2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string garbled = radio().IfRecord();
+    for (const auto& [pos, text] : c.edits) garbled.replace(static_cast<std::size_t>(pos - 1), text.size(), text);
+    ClearWritten();
+    SendNow(garbled);
+    RunFor(300);
+    EXPECT_EQ(Written(), "fa;fb;mr0000;") << "the update ran";
+    EXPECT_EQ(state().ifRecord, garbled);
+    EXPECT_EQ(state().layoutRow, 2);
+    EXPECT_EQ(state().functionCode, 0);
+    EXPECT_EQ(state().splitOn, 1);
+    std::string now;
+    for (int row = 2; row <= 6; ++row) now += Text(row, 23, 19);
+    EXPECT_EQ(now, sourceList);
+    EXPECT_EQ(Text(7, 23, 19), c.incrementLine);
+    EXPECT_FALSE(ScreenHas("I/O Error"));
+  }
 }
 
 TEST_F(StatusTest, FrequencyChangeOnTheTransceiverAppears) {

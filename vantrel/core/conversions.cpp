@@ -56,7 +56,7 @@ std::string ModeDigitFromName(const std::string& name) {
 std::string ApplyOffset(const std::string& display, const std::string& ifRecord) {
   std::string offset;
   for (int pos = 19; pos <= 23; ++pos) offset += At(ifRecord, pos);
-  double hz = std::strtod(FrequencyDigits(display).c_str(), nullptr) + TextToNumber(offset);
+  double hz = TextToNumber(FrequencyDigits(display)) + TextToNumber(offset);
   auto sum = static_cast<std::int64_t>(std::llround(hz));
   if (sum < 0) sum = 0;
   if (sum > 99999999999LL) sum = 99999999999LL;

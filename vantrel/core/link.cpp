@@ -9,6 +9,7 @@
 // answer; such a report is kept for the next status update.
 #include <string>
 
+#include "common/serial.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -43,8 +44,20 @@ void Vantrel::SetSerialTrap(common::TrapState state) {
   if (state == common::TrapState::kOff) serialPending_ = false;
 }
 
+void Vantrel::LoseDevice() {
+  p_.serial.Close();
+  if (serialTrap_ != common::TrapState::kOff) serialPending_ = true;
+}
+
 std::size_t Vantrel::SerialWaiting() {
-  std::size_t n = inbox_.size() + (p_.serial.IsOpen() ? p_.serial.Waiting() : 0);
+  std::size_t waiting = 0;
+  try {
+    if (p_.serial.IsOpen()) waiting = p_.serial.Waiting();
+  } catch (const common::SerialError& e) {
+    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
+    LoseDevice();
+  }
+  std::size_t n = inbox_.size() + waiting;
   if (n != serialSeen_) {
     if (serialTrap_ != common::TrapState::kOff) serialPending_ = true;
     serialSeen_ = n;
@@ -56,15 +69,25 @@ std::string Vantrel::SerialRead(std::size_t n) {
   SerialWaiting();
   std::string text = inbox_.substr(0, n);
   inbox_.erase(0, text.size());
-  if (text.size() < n && p_.serial.IsOpen()) text += p_.serial.Read(n - text.size());
+  try {
+    if (text.size() < n && p_.serial.IsOpen()) text += p_.serial.Read(n - text.size());
+  } catch (const common::SerialError& e) {
+    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
+    LoseDevice();
+  }
   SerialWaiting();
   return text;
 }
 
 void Vantrel::TakeSerialInput() {
   if (!p_.serial.IsOpen()) return;
-  std::size_t n = p_.serial.Waiting();
-  if (n > 0) inbox_ += p_.serial.Read(n);
+  try {
+    std::size_t n = p_.serial.Waiting();
+    if (n > 0) inbox_ += p_.serial.Read(n);
+  } catch (const common::SerialError& e) {
+    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
+    LoseDevice();
+  }
 }
 
 void Vantrel::DiscardSerialInput() {
@@ -80,12 +103,19 @@ void Vantrel::DiscardSerialInput() {
   SerialWaiting();
 }
 
-void Vantrel::SendPlain(std::string_view command) { p_.serial.Write(command); }
+void Vantrel::SendPlain(std::string_view command) {
+  try {
+    if (p_.serial.IsOpen()) p_.serial.Write(command);
+  } catch (const common::SerialError& e) {
+    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
+    LoseDevice();
+  }
+}
 
 void Vantrel::SendWithLineEnd(std::string_view command) {
   std::string bytes(command);
   bytes += '\r';
-  p_.serial.Write(bytes);
+  SendPlain(bytes);
 }
 
 void Vantrel::SendCommand() {
@@ -114,9 +144,10 @@ void Vantrel::ReadAnswer() {
         return;
       }
       // Not the awaited answer: a report is kept (the latest one wins), a
-      // fragment or anything else is dropped.
+      // fragment or anything else is dropped. While a report is awaited,
+      // any message of its length counts as one, garbled or not.
       inbox_.erase(0, end + 1);
-      if (IsReport(message)) latestReport_ = message;
+      if (IsReport(message) || (report && message.size() == wanted)) latestReport_ = message;
     }
     SerialWaiting();
     if (report && !latestReport_.empty()) {

@@ -230,6 +230,10 @@ class Vantrel {
   bool commandAnswer_ = false;  // ReadAnswer runs for SendCommand
   void TakeSerialInput();
   void DiscardSerialInput();
+  // The device went away (unplugged, EIO): the port is closed and the link
+  // counts as a silent transceiver, so the I/O Error box and the restart
+  // that opens the port again follow.
+  void LoseDevice();
 
   // Files by number: 2 memory file, 3 configuration.
   common::RecordFile memoryFile_;
