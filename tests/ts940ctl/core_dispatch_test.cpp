@@ -140,7 +140,10 @@ TEST(Ts940Dispatch, MemoryScanLocksOutOtherExtendedKeys) {
 TEST(Ts940Dispatch, ProgrammeScanLocksOutAllButF6AndF8) {
   Ts940Fixture fx;
   fx.StartToMainScreen();
+  // A held scan: the frequency stands still, so the poll decodes the status
+  // (a pass that shows a new frequency decodes nothing else).
   fx.radio().mutableState().programScan = true;
+  fx.radio().mutableState().hold = true;
   fx.Settle();
   ASSERT_EQ(fx.state().programScanOn, 1);
   fx.ClearWritten();
@@ -149,7 +152,7 @@ TEST(Ts940Dispatch, ProgrammeScanLocksOutAllButF6AndF8) {
   fx.Key(ExtendedKey(common::scan::kUp), 1000);
   EXPECT_EQ(CommandsSent(fx), "");
   fx.Key(FunctionKey(8), 500);
-  EXPECT_EQ(CommandsSent(fx).substr(0, 3), "HD1");
+  EXPECT_EQ(CommandsSent(fx).substr(0, 4), "HD0;");
   fx.ClearWritten();
   fx.Key(FunctionKey(6), 1000);
   EXPECT_EQ(CommandsSent(fx).substr(0, 5), "SC0;\r");

@@ -58,6 +58,24 @@ void Ts940Fixture::StartToMainScreen() {
   } else {
     RunFor(500);
   }
+  ToPollStart();
+}
+
+void Ts940Fixture::ToPollStart() {
+  const std::string poll = std::string(kPollCommand) + "\r";
+  const auto& sent = vp.serial.Written();
+  // Only while the main loop polls (an operation that runs sends no polls).
+  if (sent.empty() || sent.back().bytes != poll ||
+      vp.clock.NowMs() - sent.back().atMs > kReplyTimeoutMs) {
+    return;
+  }
+  const std::size_t before = sent.size();
+  RunUntil(
+      [&] {
+        const auto& written = vp.serial.Written();
+        return written.size() > before && written.back().bytes == poll;
+      },
+      kReplyTimeoutMs + 10, 1);
 }
 
 void Ts940Fixture::Type(const std::string& keys, std::int64_t ms) {

@@ -62,8 +62,16 @@ class Ts940Fixture {
   void Type(const std::string& keys, std::int64_t ms = 300);
   // One key text (e.g. common::FunctionKey(7)) now, then runs for ms.
   void Key(const std::string& keyText, std::int64_t ms = 300);
-  // Lets polls run until the program shows what the simulator holds now.
-  void Settle(std::int64_t ms = 800) { RunFor(ms); }
+  // Lets polls run until the program shows what the simulator holds now,
+  // then up to the next poll command (see ToPollStart).
+  void Settle(std::int64_t ms = 800) {
+    RunFor(ms);
+    ToPollStart();
+  }
+  // Runs until the next poll command has gone out: the program then waits
+  // for its reply, so a key typed next is served at once rather than after
+  // a reply collection that happens to be under way.
+  void ToPollStart();
 
   // Screen reading.
   std::string Text(int row, int col, int len) const { return vp.screen.Text(row, col, len); }

@@ -11,8 +11,8 @@ void Ts940Ctl::MainLoop() {
   for (;;) {
     FlushKeyboard();  // type-ahead never queues up behind an operation
     for (;;) {
-      WaitForPollOrKey();
-      s_.keyText = ReadKeyNow();
+      WaitForPollOrKey();  // has just collected and taken the waiting keys
+      s_.keyText = heldKeys_.Empty() ? std::string() : keyboard_.ReadKey();
       if (!s_.keyText.empty()) break;
       PollOnce();
     }
@@ -23,9 +23,19 @@ void Ts940Ctl::MainLoop() {
 // Returns when a key is waiting or the next poll is due. The poll command
 // goes out again only once its reply has come in (or clearly is not coming)
 // and never faster than the line can carry a reply, so an idle program
-// neither floods the transceiver nor spins.
+// neither floods the transceiver nor spins. The reply to the last poll is
+// left in the port's buffer until one receive pause before the next poll may
+// go out, and then collected in one go: the line needs most of that time to
+// carry it anyway, and the program wakes a few times per reply instead of
+// once per receive pause.
 void Ts940Ctl::WaitForPollOrKey() {
   for (;;) {
+    const std::int64_t collectFrom = lastPollMs_ + kMinPollGapMs - s_.receivePause;
+    if (lastPollMs_ >= 0 && !replyCollected_ && p_.clock.NowMs() < collectFrom) {
+      WaitDeaf(collectFrom);
+      HoldKeys();
+      if (heldKeys_.Empty()) continue;  // a key: the reply so far is collected first
+    }
     CollectReply();
     HoldKeys();
     if (!heldKeys_.Empty()) return;

@@ -55,12 +55,20 @@ void Ts940Ctl::HoldKeys() {
 }
 
 void Ts940Ctl::PlainPause(int ms) {
+  // Keys typed meanwhile wake the wait once and stay with the platform
+  // until they are read.
   const std::int64_t deadline = p_.clock.NowMs() + std::max(ms, 0);
-  for (;;) {
-    HoldKeys();
-    if (p_.clock.NowMs() >= deadline) return;
-    p_.clock.WaitUntil(deadline);
-  }
+  while (p_.clock.NowMs() < deadline) WaitDeaf(deadline);
+}
+
+void Ts940Ctl::WaitDeaf(std::int64_t deadlineMs) {
+  struct Deaf {
+    common::Clock& clock;
+    common::SerialPort& port;
+    ~Deaf() { clock.AddWakeSource(&port); }
+  } deaf{p_.clock, p_.serial};
+  p_.clock.RemoveWakeSource(&p_.serial);
+  p_.clock.WaitUntil(deadlineMs);
 }
 
 void Ts940Ctl::WaitModemLines() {
@@ -85,8 +93,15 @@ void Ts940Ctl::OpenRadioPort() {
   try {
     p_.serial.Open(common::SerialSettings{options_.device, 4800, 2});
   } catch (const common::SerialError& e) {
+    // A device that was there before and has no node now is unplugged (a
+    // USB adapter): a fault the operator can mend and resume from, like the
+    // fault that took it away.
+    if (portWasOpen_ && e.kind() == common::SerialErrorKind::kNoDevice) {
+      throw LinkFailure{25, e.what()};
+    }
     Raise(e);
   }
+  portWasOpen_ = true;
   WaitModemLines();
   s_.replyBuffer.clear();
   lastPollMs_ = -1;
@@ -135,15 +150,7 @@ void Ts940Ctl::CollectReply() {
   // each character: what arrives meanwhile waits in the port's buffer.
   const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
   while (taken > 0 && p_.clock.NowMs() < giveUp) {
-    {
-      struct Deaf {
-        common::Clock& clock;
-        common::SerialPort& port;
-        ~Deaf() { clock.AddWakeSource(&port); }
-      } deaf{p_.clock, p_.serial};
-      p_.clock.RemoveWakeSource(&p_.serial);
-      PlainPause(s_.receivePause);
-    }
+    PlainPause(s_.receivePause);
     taken = TakeReceived();
   }
   collecting_ = false;

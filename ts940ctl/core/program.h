@@ -200,7 +200,8 @@ class Ts940Ctl {
   // Core helpers (core/*.cpp).
   void StartUp();           // the sequence from the main screen to MainLoop
   void HoldKeys();          // drains the key source: kept, or thrown away while locked
-  void PlainPause(int ms);  // waits without collecting (keys are held)
+  void PlainPause(int ms);  // waits without collecting or waking for serial input
+  void WaitDeaf(std::int64_t deadlineMs);  // one wait that serial input does not end
   void WaitForPollOrKey();  // the idle wait of MainLoop
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or LinkFailure 24
@@ -211,6 +212,7 @@ class Ts940Ctl {
   HeldKeys heldKeys_;
   common::LockKeyboard keyboard_;
   bool portOpen_ = false;
+  bool portWasOpen_ = false;  // the device has been open in this run
   bool collecting_ = false;  // CollectReply never re-enters
   int exitCode_ = 0;
   std::string exitMessage_;

@@ -207,10 +207,19 @@ void Ts940Ctl::PollOnce() {
   // The accepted reply is read from this copy: characters collected between
   // the steps below may push the buffer's older characters out.
   const std::string reply = s_.replyBuffer.substr(0, 45);
-  CollectReply();
+  // The steps take microseconds: a service point looks at the port again
+  // only once the clock has moved on since the last look.
+  std::int64_t lookedAt = p_.clock.NowMs();
+  auto serve = [&] {
+    const std::int64_t now = p_.clock.NowMs();
+    if (now == lookedAt) return;
+    lookedAt = now;
+    CollectReply();
+  };
+  serve();
 
   s_.frequencyField = Chars(reply, 18, 7);
-  CollectReply();
+  serve();
 
   if (s_.frequencyField != s_.shownFrequency) {
     s_.shownFrequency = s_.frequencyField;
@@ -221,13 +230,13 @@ void Ts940Ctl::PollOnce() {
     SetColor(kNormal, 0);
     s_.frequencyChanged = 1;
   }
-  CollectReply();
+  serve();
 
   if (s_.startupCount == 3 && s_.frequencyChanged != 0 && s_.panelRefreshBlocked == 0 &&
       s_.memoryMode == 0 && s_.memoryScanOn == 0 && s_.programScanOn == 0) {
     PrintAt(5, 66 - static_cast<int>(s_.frequencyText.size()), s_.frequencyText + s_.modeSuffix);
   }
-  CollectReply();
+  serve();
 
   if (s_.frequencyChanged != 0) {
     s_.frequencyChanged = 0;
@@ -239,14 +248,14 @@ void Ts940Ctl::PollOnce() {
     s_.shownFlags = s_.flagsReply;
     DecodeFlags();
   }
-  CollectReply();
+  serve();
 
   s_.ifFlags = Chars(reply, 31, 15);
   if (s_.ifFlags != s_.shownIfFlags) {
     s_.shownIfFlags = s_.ifFlags;
     DecodeStatus();
   }
-  CollectReply();
+  serve();
 
   s_.replyBuffer.clear();
 }
