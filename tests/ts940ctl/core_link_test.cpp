@@ -65,6 +65,28 @@ TEST(Ts940Link, PollIsPacedByItsRepliesAndNeverSpins) {
   }
 }
 
+TEST(Ts940Link, KeyTypedWhileAReplyArrivesIsServedAtOnce) {
+  // On a paced line a poll reply takes about 115 ms to arrive. A key typed
+  // while it is being collected must not wait for its end.
+  sim::LinkOptions paced;
+  paced.pace = true;
+  Ts940Fixture fx(Line::kSimulator, {}, paced);
+  fx.StartToMainScreen();
+  fx.Settle(300);  // just after a poll command went out
+  const std::int64_t polled = fx.vp.serial.Written().back().atMs;
+  for (std::int64_t into : {110, 130}) {
+    fx.RunUntil([&] { return fx.vp.clock.NowMs() >= polled + into; }, 1000, 1);
+    fx.ClearWritten();
+    const std::int64_t typed = fx.vp.clock.NowMs();
+    fx.vp.keys.Key(common::ExtendedKey(common::scan::kRight));
+    fx.RunFor(3);
+    ASSERT_FALSE(fx.vp.serial.Written().empty()) << into << " ms after the poll";
+    EXPECT_EQ(fx.vp.serial.Written().front().bytes.substr(0, 2), "FA");
+    EXPECT_LE(fx.vp.serial.Written().front().atMs - typed, 2) << into << " ms after the poll";
+    fx.Settle(1000);
+  }
+}
+
 TEST(Ts940Link, ReplyArrivingDuringAPauseIsCollected) {
   // The start-up's IF answer, arriving 30 ms into the 120-count pause after
   // "IF;", is what the first decode reads.

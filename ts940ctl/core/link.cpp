@@ -61,6 +61,16 @@ void Ts940Ctl::PlainPause(int ms) {
   while (p_.clock.NowMs() < deadline) WaitDeaf(deadline);
 }
 
+bool Ts940Ctl::PauseUntilKey(int ms) {
+  const std::int64_t deadline = p_.clock.NowMs() + std::max(ms, 0);
+  for (;;) {
+    HoldKeys();
+    if (!heldKeys_.Empty()) return true;
+    if (p_.clock.NowMs() >= deadline) return false;
+    WaitDeaf(deadline);
+  }
+}
+
 void Ts940Ctl::WaitDeaf(std::int64_t deadlineMs) {
   struct Deaf {
     common::Clock& clock;
@@ -148,14 +158,19 @@ void Ts940Ctl::CollectReply() {
   // Keep collecting while characters follow each other more closely than
   // receivePause: one call takes a whole reply. The pause does not wake for
   // each character: what arrives meanwhile waits in the port's buffer.
+  // A key typed meanwhile ends the collection at once, so that its command
+  // goes out without waiting for the rest of the reply; the rest is taken at
+  // the next service point.
   const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
+  bool keyWaiting = false;
   while (taken > 0 && p_.clock.NowMs() < giveUp) {
-    PlainPause(s_.receivePause);
+    keyWaiting = PauseUntilKey(s_.receivePause);
+    if (keyWaiting) break;
     taken = TakeReceived();
   }
   collecting_ = false;
   if (taken >= 0) {
-    replyCollected_ = true;
+    if (!keyWaiting) replyCollected_ = true;
     return;
   }
   LinkErrorHandler(LinkFailure{57, "line error on received data"});
