@@ -168,6 +168,7 @@ struct Terminal::Impl {
   bool fullRedraw = true;
   int shownCursor = -1;  // curs_set state last sent
   int beepsSent = 0;
+  std::uint64_t versionSent = 0;  // Screen::Version() at the last render
   std::array<std::array<Cell, Screen::kCols>, Screen::kRows> shown{};
   std::array<std::uint64_t, Screen::kRows> rowsSeen{};
 
@@ -182,6 +183,9 @@ struct Terminal::Impl {
 };
 
 bool SignalSource::InputReady() {
+  // The pipe only ever holds bytes after a flag was set, so the common case
+  // costs no system call.
+  if (gTermSignal == 0 && gResized == 0) return false;
   char buf[64];
   while (::read(gPipe[0], buf, sizeof buf) > 0) {
   }
@@ -320,6 +324,9 @@ void Terminal::Impl::RenderNow() {
     }
     return;
   }
+  // Nothing changed since the last render: nothing to send.
+  if (!fullRedraw && screen.Version() == versionSent && screen.BeepCount() == beepsSent) return;
+  versionSent = screen.Version();
   if (fullRedraw) erase();
   for (int r = 1; r <= Screen::kRows; ++r) {
     if (!fullRedraw && rowsSeen[r - 1] == screen.RowVersion(r)) continue;
