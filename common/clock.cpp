@@ -75,6 +75,14 @@ void SystemClock::WaitUntil(std::int64_t deadlineMs) {
   // Rounds up so that a wait never ends just before its deadline.
   int rc = poll(fds, n, static_cast<int>(wait));
   (void)rc;  // EINTR (a signal) simply ends the wait early
+  if (rc > 0) {
+    for (WakeSource* s : sources_) {
+      int fd = s->WakeFd();
+      for (nfds_t i = 0; i < n; ++i) {
+        if (fds[i].fd == fd && fds[i].revents != 0) s->FdReadable();
+      }
+    }
+  }
   now = NowMs();
   for (WakeSource* s : sources_) s->WokeAt(now);
 }

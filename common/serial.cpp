@@ -111,7 +111,9 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   // Damaged characters and breaks arrive marked as 0xFF 0x00 x; a real 0xFF
   // as 0xFF 0xFF.
   tio.c_iflag |= INPCK | PARMRK;
-  tio.c_cc[VMIN] = 0;
+  // With O_NONBLOCK, VMIN 1 makes an empty read fail with EAGAIN, so that a
+  // read of 0 bytes means a hang-up and needs no extra poll to tell.
+  tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
   ::cfsetispeed(&tio, speed);
   ::cfsetospeed(&tio, speed);
@@ -123,6 +125,7 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   ::ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has none: ignored
 
   fd_ = fd;
+  noModemLines_ = false;
   device_ = dev;
   buffer_.clear();
   markBytes_.clear();
@@ -244,15 +247,23 @@ void TermiosSerialPort::Write(std::string_view bytes) {
 }
 
 namespace {
-bool ModemLine(int fd, int line) {
+bool ModemLine(int fd, int line, bool& cannotReport) {
   int status = 0;
-  if (::ioctl(fd, TIOCMGET, &status) != 0) return true;  // cannot report: counts as on
+  if (::ioctl(fd, TIOCMGET, &status) != 0) {
+    // A device without modem lines (a pseudo-terminal) never gets them.
+    if (errno == ENOTTY || errno == EINVAL) cannotReport = true;
+    return true;  // cannot report: counts as on
+  }
   return (status & line) != 0;
 }
 }  // namespace
 
-bool TermiosSerialPort::Cts() { return fd_ < 0 || ModemLine(fd_, TIOCM_CTS); }
-bool TermiosSerialPort::Dsr() { return fd_ < 0 || ModemLine(fd_, TIOCM_DSR); }
+bool TermiosSerialPort::Cts() {
+  return fd_ < 0 || noModemLines_ || ModemLine(fd_, TIOCM_CTS, noModemLines_);
+}
+bool TermiosSerialPort::Dsr() {
+  return fd_ < 0 || noModemLines_ || ModemLine(fd_, TIOCM_DSR, noModemLines_);
+}
 
 bool TermiosSerialPort::CountsChanged() {
   if (!haveCounts_ || fd_ < 0) return false;

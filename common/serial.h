@@ -93,6 +93,7 @@ class TermiosSerialPort : public SerialPort {
   [[noreturn]] void Fault(const char* what, int err);
 
   int fd_ = -1;
+  bool noModemLines_ = false;  // the device cannot report CTS/DSR
   std::string device_;
   std::string buffer_;
   bool lineError_ = false;

@@ -156,6 +156,9 @@ struct Terminal::Impl {
   KeyDecoder decoder;
   std::deque<std::string> keys;
   bool freshKeys = false;  // keys came in since the program last looked
+  // Input may be waiting on stdin: set when a wait saw it readable, cleared
+  // once it has been read dry, so that idle passes cost no system call.
+  bool maybeInput = true;
   bool inputClosed = false;
   SignalSource signals;
 
@@ -369,6 +372,7 @@ void Terminal::Resume() {
   reset_prog_mode();
   impl_->HandleResize();  // the size may have changed meanwhile; redraws everything
   impl_->shownCursor = -1;
+  impl_->maybeInput = true;
   impl_->RenderNow();
 }
 
@@ -376,10 +380,17 @@ void Terminal::Resume() {
 
 void Terminal::Impl::Pump() {
   if (inputClosed || suspended) return;
+  if (!maybeInput) {
+    TakeKeys();  // a pending Escape may have become a key
+    return;
+  }
   char buf[256];
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) break;
+    if (::poll(&p, 1, 0) <= 0) {
+      maybeInput = false;
+      break;
+    }
     if (!(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         inputClosed = true;
@@ -416,6 +427,8 @@ std::string Terminal::ReadKey() {
   impl_->keys.pop_front();
   return key;
 }
+
+void Terminal::FdReadable() { impl_->maybeInput = true; }
 
 int Terminal::WakeFd() const { return impl_->inputClosed ? -1 : STDIN_FILENO; }
 

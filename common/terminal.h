@@ -38,6 +38,7 @@ class Terminal : public KeySource {
   int WakeFd() const override;
   std::int64_t NextWakeMs() const override;
   bool InputReady() override;
+  void FdReadable() override;
 
  private:
   struct Impl;

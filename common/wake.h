@@ -22,6 +22,8 @@ class WakeSource {
   // A wait ended at nowMs: events due by then have woken the program once
   // and must not end the next wait again, whether or not they were read.
   virtual void WokeAt(std::int64_t /*nowMs*/) {}
+  // The wait saw WakeFd() readable (or hung up).
+  virtual void FdReadable() {}
 };
 
 }  // namespace common
