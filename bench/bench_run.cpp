@@ -161,8 +161,11 @@ double IdleShare(ProgramPty& p, SerialSim& serial, int seconds) {
   std::string traceOut;
   if (getenv("BENCH_TRACE")) {
     traceOut = "/tmp/bench-trace-" + std::to_string(p.Pid()) + ".txt";
-    std::string cmd = "timeout " + std::to_string(seconds) + " strace " + (getenv("BENCH_TRACE")[0] == 'r' ? "-tt" : "-c") + " -f -p " + std::to_string(p.Pid()) +
+    std::string cmd = getenv("BENCH_TRACE")[0] == 'p'
+        ? "timeout -s INT " + std::to_string(seconds) + " perf record -g -o " + traceOut + ".perf -p " + std::to_string(p.Pid()) + " >/dev/null 2>&1 & "
+        : "timeout " + std::to_string(seconds) + " strace " + (getenv("BENCH_TRACE")[0] == 'r' ? "-tt" : "-c") + " -f -p " + std::to_string(p.Pid()) +
                       " -o " + traceOut + " & ";
+    if (getenv("BENCH_TRACE")[0] == 'p') cmd = cmd.substr(0, cmd.find(" & ") + 3);
     if (system(cmd.c_str()) != 0) Note("strace did not start");
     Note("tracing pid %d into %s", p.Pid(), traceOut.c_str());
   }
@@ -240,9 +243,15 @@ void KeyWire() {
     ScratchDir dir("bench-vantrel");
     SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
     auto p = StartVantrel(dir, serial, false);
-    // Cursor right steps the offset up: "ru;", then the status update it causes.
-    auto v = KeyToWire(*p, serial, bench::keys::kRight, "ru;", n, getenv("BENCH_SETTLE") ? atoi(getenv("BENCH_SETTLE")) : 400);
-    // Bring the offset back so the radio is where it was.
+    // Cursor right steps the offset up ("ru;"), then the status update it
+    // causes runs; cursor left between two of them ("rd;") keeps the offset
+    // away from its limit of +1.27 kHz, where cursor right sends nothing.
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+      auto right = KeyToWire(*p, serial, bench::keys::kRight, "ru;", 1, 400);
+      v.insert(v.end(), right.begin(), right.end());
+      KeyToWire(*p, serial, bench::keys::kLeft, "rd;", 1, 400);
+    }
     Note("vantrel key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
          Percentile(v, 100));
     Result("keywire.vantrel.median_ms", Percentile(v, 50));
@@ -253,7 +262,8 @@ void KeyWire() {
     ScratchDir dir("bench-ts940");
     SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
     auto p = StartTs940(dir, serial);
-    auto v = KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 300);
+    // Each press from idle: after the five-pass repeat window of the previous one.
+    auto v = KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000);
     Note("ts940ctl key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
          Percentile(v, 100));
     Result("keywire.ts940ctl.median_ms", Percentile(v, 50));

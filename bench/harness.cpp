@@ -102,6 +102,7 @@ ProgramPty::ProgramPty(const std::vector<std::string>& argv, const std::string& 
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
   vt_ = vterm_new(25, 80);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -248,6 +249,10 @@ void SerialSim::Open() {
   // program closes and reopens the device (as radiosim does).
   SetRaw(slave_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  // Programs started later must not inherit either end, or unplugging would
+  // leave the device alive through them.
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   const char* name = ttyname(slave_);
   if (!name) Fail("ttyname");
   std::string tmp = linkPath_ + ".new";

@@ -1,0 +1,47 @@
+# Turns the "RESULT key value" lines of bench_run into the tables of
+# bench/RESULTS.md, each figure next to its goal.
+$1 == "RESULT" { v[$2] = $3; for (i = 4; i <= NF; ++i) v[$2] = v[$2] " " $i }
+function has(k) { return (k in v) }
+function num(k, d) { return has(k) ? sprintf("%.*f", d, v[k]) : "not measured" }
+function verdict(k, limit, below) {
+  if (!has(k) || v[k] == "nan" || v[k] == "-nan") return ""
+  return ((below && v[k] + 0 < limit) || (!below && v[k] + 0 <= limit)) ? "met" : "**missed**"
+}
+END {
+  print "## 1. Idle cost (CPU time / wall time on the main screen, " (has("idle.seconds") ? v["idle.seconds"] : "?") " s)"
+  print ""
+  print "| program | share of one core | goal | |"
+  print "|---|---|---|---|"
+  print "| vantrel | " num("idle.vantrel.percent", 3) " % | < 0.2 % | " verdict("idle.vantrel.percent", 0.2, 1) " |"
+  print "| ts940ctl | " num("idle.ts940ctl.percent", 3) " % (" num("idle.ts940ctl.polls_per_s", 1) " polls/s) | < 0.2 % | " verdict("idle.ts940ctl.percent", 0.2, 1) " |"
+  print ""
+  print "## 2. Key to wire (" (has("keywire.presses") ? v["keywire.presses"] : "?") " presses of cursor right, from idle)"
+  print ""
+  print "| program | first command | median | 99th percentile | max | goal (p99) | |"
+  print "|---|---|---|---|---|---|---|"
+  print "| vantrel | \"ru;\" | " num("keywire.vantrel.median_ms", 3) " ms | " num("keywire.vantrel.p99_ms", 3) " ms | " num("keywire.vantrel.max_ms", 3) " ms | < 2 ms | " verdict("keywire.vantrel.p99_ms", 2, 1) " |"
+  print "| ts940ctl | \"FA...;\" | " num("keywire.ts940ctl.median_ms", 3) " ms | " num("keywire.ts940ctl.p99_ms", 3) " ms | " num("keywire.ts940ctl.max_ms", 3) " ms | < 2 ms | " verdict("keywire.ts940ctl.p99_ms", 2, 1) " |"
+  print ""
+  print "## 3. Wire efficiency (wall time / (line time of the bytes + 5 ms answer latency per answer))"
+  print ""
+  print "| exchange | wall | line + latency | ratio | goal | |"
+  print "|---|---|---|---|---|---|"
+  print "| vantrel first start, " num("wire.memories.reads", 0) " memory halves | " num("wire.memories.wall_ms", 1) " ms | " num("wire.memories.line_ms", 1) " ms | " num("wire.memories.ratio", 4) " | <= 1.05 | " verdict("wire.memories.ratio", 1.05, 0) " |"
+  print "| vantrel StatusUpdate cycle (median; worst " num("wire.status.ratio_worst", 4) ") | " num("wire.status.wall_ms", 1) " ms | " num("wire.status.line_ms", 1) " ms | " num("wire.status.ratio", 4) " | <= 1.05 | " verdict("wire.status.ratio", 1.05, 0) " |"
+  print "| peer: `rigctl -m 2002`, " num("rigctl.exchanges", 0) " of " num("rigctl.channels", 0) " channels (memory exchanges only) | " num("rigctl.wall_ms", 1) " ms | " num("rigctl.line_ms", 1) " ms | " num("rigctl.ratio", 4) " | (peer) | |"
+  if (has("rigctl.open_ms_per_run"))
+    print "\nrigctl: every run first spends " num("rigctl.open_ms_per_run", 0) " ms opening the rig (ID;, FA;, IF;, FB; ...); " num("rigctl.aborted_runs", 0) " of the runs aborted after the memory read (hamlib 4.5.4 TS-440S get_channel), so each channel is its own run."
+  print ""
+  print "## 4. ts940ctl display latency (frequency change in the simulator -> new read-out on screen, " (has("display.changes") ? v["display.changes"] : "?") " changes)"
+  print ""
+  print "| median | worst | poll period (median) | line time of one 50-character reply |"
+  print "|---|---|---|---|"
+  print "| " num("display.median_ms", 1) " ms | " num("display.worst_ms", 1) " ms | " num("display.poll_period_ms", 1) " ms | " num("display.reply_line_ms", 1) " ms |"
+  print ""
+  print "## 5. Memory (peak resident size after " (has("memory.seconds") ? v["memory.seconds"] : "?") " s with the knob moving)"
+  print ""
+  print "| program | peak resident | growth of resident size during the run | goal | |"
+  print "|---|---|---|---|---|"
+  print "| vantrel | " num("memory.vantrel.peak_kib", 0) " KiB | " num("memory.vantrel.growth_kib", 0) " KiB | < 8 MiB | " verdict("memory.vantrel.peak_kib", 8192, 1) " |"
+  print "| ts940ctl | " num("memory.ts940ctl.peak_kib", 0) " KiB | " num("memory.ts940ctl.growth_kib", 0) " KiB | < 8 MiB | " verdict("memory.ts940ctl.peak_kib", 8192, 1) " |"
+}
