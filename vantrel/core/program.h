@@ -182,7 +182,7 @@ class Vantrel {
 
   // --- ops/copy_exchange.cpp ---
   void CopyExchange();
-  CopySnapshot ResolveCopySource(const std::string& specification);
+  CopySnapshot ResolveCopySource(const std::string& source);
   void CopyToVfo(const CopySnapshot& from, const std::string& to);
   void CopyToMemory(const CopySnapshot& from, const std::string& to);
 

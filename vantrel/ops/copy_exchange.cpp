@@ -7,14 +7,14 @@
 
 namespace vantrel {
 
-CopySnapshot Vantrel::ResolveCopySource(const std::string& specification) {
+CopySnapshot Vantrel::ResolveCopySource(const std::string& source) {
   CopySnapshot snap;
-  if (specification == "A" || specification == "B") {
+  if (source == "A" || source == "B") {
     snap.kind = 0;
-    snap.text = ops::Mid(s_.sourceLine[specification == "A" ? 0 : 1], 1, 13);
+    snap.text = ops::Mid(s_.sourceLine[source == "A" ? 0 : 1], 1, 13);
   } else {
     snap.kind = 1;
-    int index = std::stoi(specification);
+    int index = std::stoi(source);
     snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(index)], 5, 13);
   }
   snap.frequency = FrequencyDigits(snap.text.substr(0, 9));
