@@ -56,7 +56,7 @@ TEST(Ts940Link, PollIsPacedByItsRepliesAndNeverSpins) {
     ASSERT_GT(chunks.size(), 40u);
     // The reply is taken in a few reads, not one wake-up per receive pause
     // while it comes in.
-    EXPECT_LE(fx.vp.clock.Wakeups() - wakeups, 5 * chunks.size());
+    EXPECT_LE(fx.vp.clock.Wakeups() - wakeups, 4 * chunks.size());
     for (std::size_t i = 1; i < chunks.size(); ++i) {
       EXPECT_GE(chunks[i].atMs - chunks[i - 1].atMs, kMinPollGapMs);
       EXPECT_LE(chunks[i].atMs - chunks[i - 1].atMs, kReplyTimeoutMs);

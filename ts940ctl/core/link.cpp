@@ -145,6 +145,16 @@ int Ts940Ctl::TakeReceived() {
   return static_cast<int>(got.size());
 }
 
+bool Ts940Ctl::PollReplyComplete() const {
+  // A whole poll reply ("LK?;HD?;MS?;" and the IF answer) is the last thing
+  // the transceiver sends for a poll: nothing follows it that the pause
+  // could still catch.
+  const std::string& b = s_.replyBuffer;
+  constexpr std::size_t kPollReply = 50;
+  return b.size() >= kPollReply && b.compare(b.size() - kPollReply, 2, "LK") == 0 &&
+         b.compare(b.size() - 38, 2, "IF") == 0 && b.back() == ';';
+}
+
 void Ts940Ctl::CollectReply() {
   if (!portOpen_ || collecting_) return;
   struct Guard {
@@ -163,7 +173,7 @@ void Ts940Ctl::CollectReply() {
   // the next service point.
   const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
   bool keyWaiting = false;
-  while (taken > 0 && p_.clock.NowMs() < giveUp) {
+  while (taken > 0 && p_.clock.NowMs() < giveUp && !PollReplyComplete()) {
     keyWaiting = PauseUntilKey(s_.receivePause);
     if (keyWaiting) break;
     taken = TakeReceived();

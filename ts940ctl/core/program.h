@@ -203,6 +203,7 @@ class Ts940Ctl {
   void PlainPause(int ms);  // waits without collecting or waking for serial input
   void WaitDeaf(std::int64_t deadlineMs);  // one wait that serial input does not end
   bool PauseUntilKey(int ms);  // like PlainPause, but ends early (true) on a key
+  bool PollReplyComplete() const;  // replyBuffer ends with a whole poll reply
   void WaitForPollOrKey();  // the idle wait of MainLoop
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or LinkFailure 24
