@@ -7,7 +7,10 @@ namespace sim {
 namespace {
 
 constexpr double kEpsilonMs = 1e-6;
-constexpr int kDemoStepGapMs = 150;
+// The demo knob turns in short, unhurried runs with long pauses between
+// them, so that an operator trying the programs finds them idle most of the
+// time (a key pressed while vantrel reads a report is typed, not trapped).
+constexpr int kDemoStepGapMs = 400;
 
 }  // namespace
 
@@ -58,7 +61,7 @@ bool SimulatedLink::DemoProducesBytes() const {
 
 void SimulatedLink::DemoStep(std::int64_t atMs) {
   if (demoStepsLeft_ == 0) {
-    demoStepsLeft_ = 3 + static_cast<int>(Random(10));
+    demoStepsLeft_ = 3 + static_cast<int>(Random(4));
     demoDirection_ = Random(2) ? 1 : -1;
   }
   --demoStepsLeft_;
@@ -70,7 +73,7 @@ void SimulatedLink::DemoStep(std::int64_t atMs) {
       ts940_.Knob(steps);
     }
   }
-  nextDemoMs_ = atMs + (demoStepsLeft_ > 0 ? kDemoStepGapMs : 2000 + Random(4000));
+  nextDemoMs_ = atMs + (demoStepsLeft_ > 0 ? kDemoStepGapMs : 6000 + Random(8000));
 }
 
 void SimulatedLink::AdvanceTo(std::int64_t nowMs) {

@@ -41,6 +41,17 @@ void StartToMainScreen(ProgramSession& session) {
   ASSERT_TRUE(term.WaitForText("1SELECT", 2000)) << term.Screen();
 }
 
+// Presses a menu key until its pull-down shows. A function key pressed
+// while a status update reads the transceiver is not trapped (its label is
+// typed and discarded), so on a loaded machine one press may not be enough.
+bool OpenMenu(PtyTerminal& term, Key key, const std::string& title) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    term.Press(key);
+    if (term.WaitForText(title, 1500)) return true;
+  }
+  return false;
+}
+
 // The receive read-out: row 3 from column 5 (box characters are three
 // bytes each in UTF-8, so it is found after the frame's first character).
 bool ReceiveShows(PtyTerminal& term, const std::string& text) {
@@ -54,10 +65,7 @@ TEST(VantrelOpsSession, FreqChangesVfoAAndTheReadoutFollows) {
   PtyTerminal& term = session.terminal();
   ASSERT_TRUE(ReceiveShows(term, "14.195.00")) << term.Screen();
 
-  // Let the idle loop arm its key traps after the first status update.
-  WaitUntil([] { return false; }, 1200);
-  term.Press(Key::kF2);
-  ASSERT_TRUE(term.WaitForText("Source Frequency", 3000)) << term.Screen();
+  ASSERT_TRUE(OpenMenu(term, Key::kF2, "Source Frequency")) << term.Screen();
   term.Send("a");
   ASSERT_TRUE(term.WaitForText("TR A:", 3000)) << term.Screen();
   term.Send("14.2");
@@ -75,9 +83,7 @@ TEST(VantrelOpsSession, FilesListPagesThroughTheMemoryFiles) {
   if (HasFatalFailure()) return;
   PtyTerminal& term = session.terminal();
 
-  WaitUntil([] { return false; }, 1200);
-  term.Press(Key::kF6);
-  ASSERT_TRUE(term.WaitForText("Memory Files", 3000)) << term.Screen();
+  ASSERT_TRUE(OpenMenu(term, Key::kF6, "Memory Files")) << term.Screen();
   term.Send("l");
   ASSERT_TRUE(term.WaitForText("List of Files", 3000)) << term.Screen();
   ASSERT_TRUE(term.WaitForText("Press a key . . .", 3000)) << term.Screen();
@@ -88,7 +94,9 @@ TEST(VantrelOpsSession, FilesListPagesThroughTheMemoryFiles) {
   term.Send(" ");
   ASSERT_TRUE(term.WaitForText("End of MRY file list", 3000)) << term.Screen();
   EXPECT_TRUE(term.ScreenContains("LOG10")) << term.Screen();
-  EXPECT_FALSE(term.ScreenContains("LOG08")) << term.Screen();
+  // The rest of the page is blanked in the same frame; the terminal may show
+  // it a moment later than the first rows.
+  EXPECT_TRUE(term.WaitFor([&] { return !term.ScreenContains("LOG08"); }, 3000)) << term.Screen();
   term.Send(" ");
   ASSERT_TRUE(term.WaitFor([&] { return !term.ScreenContains("End of MRY file list"); }, 3000))
       << term.Screen();
