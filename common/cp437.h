@@ -6,6 +6,9 @@
 
 namespace common {
 
+// Appends the UTF-8 bytes of one Unicode code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Unicode code point of a CP437 byte (0x00-0x1F as the PC's glyphs, 0x7F as ⌂).
 char32_t Cp437ToUnicode(unsigned char ch);
 // UTF-8 text of CP437 bytes.

@@ -1,5 +1,7 @@
 #include "tests/e2e/support/pty_terminal.h"
 
+#include "common/cp437.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -58,24 +60,6 @@ std::vector<char*> CArgs(const std::vector<std::string>& argv) {
   for (const auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
   out.push_back(nullptr);
   return out;
-}
-
-void Utf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 int ColourCode(const VTermColor& c, bool foreground) {
@@ -306,7 +290,9 @@ std::string PtyTerminal::Row(int row) {
       text += ' ';
       continue;
     }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) Utf8(cell.chars[i], text);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+      common::AppendUtf8(text, static_cast<char32_t>(cell.chars[i]));
+    }
   }
   return text;
 }
@@ -324,7 +310,9 @@ CellInfo PtyTerminal::Cell(int row, int col) {
   if (cell.chars[0] == 0) {
     info.text = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) Utf8(cell.chars[i], info.text);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+      common::AppendUtf8(info.text, static_cast<char32_t>(cell.chars[i]));
+    }
   }
   info.fg = ColourCode(cell.fg, true);
   info.bg = ColourCode(cell.bg, false);
