@@ -147,6 +147,9 @@ class Ts940Ctl {
   void FormatFrequency();
   void ShowMode();
   void ShowVfoPanel();
+  // The RIT and XIT indicators (status frame, offset box, legend) from ritOn / xitOn.
+  void ShowRitIndicator();
+  void ShowXitIndicator();
 
   // --- ops/frequency_mode.cpp ---
   void EnterFrequency();

@@ -98,30 +98,6 @@ void ShowMemoryScan(Ts940Ctl& app, bool on, bool programScanOn) {
   }
 }
 
-void ShowRit(Ts940Ctl& app, bool on) {
-  if (on) {
-    Put(app, 4, 44, "RIT", kHighlight);
-    Put(app, 7, 60, "RIT", kHighlight);
-    Put(app, 19, 50, "RIT", kHighlight);
-  } else {
-    Put(app, 4, 44, "   ", kNormal);
-    Put(app, 7, 60, "   ", kNormal);
-    Put(app, 19, 50, "RIT", kNormal);
-  }
-}
-
-void ShowXit(Ts940Ctl& app, bool on) {
-  if (on) {
-    Put(app, 4, 48, "XIT", kHighlight);
-    Put(app, 7, 64, "XIT", kHighlight);
-    Put(app, 20, 50, "XIT", kHighlight);
-  } else {
-    Put(app, 4, 48, "   ", kNormal);
-    Put(app, 7, 64, "   ", kNormal);
-    Put(app, 20, 50, "XIT", kNormal);
-  }
-}
-
 void ShowTransmit(Ts940Ctl& app, bool on) {
   if (on) {
     Put(app, 11, 7, "   ", kNormal);
@@ -159,6 +135,30 @@ void ShowSplit(Ts940Ctl& app, bool on) {
 }
 
 }  // namespace
+
+void Ts940Ctl::ShowRitIndicator() {
+  if (s_.ritOn) {
+    Put(*this, 4, 44, "RIT", kHighlight);
+    Put(*this, 7, 60, "RIT", kHighlight);
+    Put(*this, 19, 50, "RIT", kHighlight);
+  } else {
+    Put(*this, 4, 44, "   ", kNormal);
+    Put(*this, 7, 60, "   ", kNormal);
+    Put(*this, 19, 50, "RIT", kNormal);
+  }
+}
+
+void Ts940Ctl::ShowXitIndicator() {
+  if (s_.xitOn) {
+    Put(*this, 4, 48, "XIT", kHighlight);
+    Put(*this, 7, 64, "XIT", kHighlight);
+    Put(*this, 20, 50, "XIT", kHighlight);
+  } else {
+    Put(*this, 4, 48, "   ", kNormal);
+    Put(*this, 7, 64, "   ", kNormal);
+    Put(*this, 20, 50, "XIT", kNormal);
+  }
+}
 
 // --- Start-up and poll ----------------------------------------------------
 
@@ -290,9 +290,9 @@ void Ts940Ctl::DecodeStatus() {
   }
 
   s_.ritOn = DigitAt(f, 6);
-  ShowRit(*this, s_.ritOn != 0);
+  ShowRitIndicator();
   s_.xitOn = DigitAt(f, 7);
-  ShowXit(*this, s_.xitOn != 0);
+  ShowXitIndicator();
 
   if (s_.tuneInProgress == 0) {
     s_.transmitting = DigitAt(f, 11);

@@ -87,17 +87,7 @@ void Ts940Ctl::StepOffset() {
 void Ts940Ctl::ToggleRit() {
   s_.ritOn = s_.ritOn ? 0 : 1;
   s_.commandLine = s_.ritOn ? "RT1;" : "RT0;";
-  if (s_.ritOn) {
-    SetColor(15, 0);
-    PrintAt(4, 44, "RIT");
-    PrintAt(7, 60, "RIT");
-    PrintAt(19, 50, "RIT");
-    SetColor(7, 0);
-  } else {
-    PrintAt(4, 44, "   ");
-    PrintAt(7, 60, "   ");
-    PrintAt(19, 50, "RIT");
-  }
+  ShowRitIndicator();
   SendCommand();
 }
 
@@ -105,17 +95,7 @@ void Ts940Ctl::ToggleXit() {
   if (s_.transmitting) return;
   s_.xitOn = s_.xitOn ? 0 : 1;
   s_.commandLine = s_.xitOn ? "XT1;" : "XT0;";
-  if (s_.xitOn) {
-    SetColor(15, 0);
-    PrintAt(4, 48, "XIT");
-    PrintAt(7, 64, "XIT");
-    PrintAt(20, 50, "XIT");
-    SetColor(7, 0);
-  } else {
-    PrintAt(4, 48, "   ");
-    PrintAt(7, 64, "   ");
-    PrintAt(20, 50, "XIT");
-  }
+  ShowXitIndicator();
   SendCommand();
 }
 
