@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fault_phases.h"
 #include "bench/harness.h"
 
 namespace {
@@ -63,18 +64,7 @@ struct Phase {
 
 std::vector<Phase> Phases() {
   std::vector<Phase> v;
-  sim::Faults f;
-  f.silent = true;
-  v.push_back({"silence", f});
-  f = {};
-  f.cutAnswersTo = 9;
-  v.push_back({"answers cut short", f});
-  f = {};
-  f.garbleRate = 0.05;
-  v.push_back({"garbled bytes", f});
-  f = {};
-  f.unsolicitedEveryMs = 40;
-  v.push_back({"bursts of unsolicited reports", f});
+  for (const auto& p : bench::LinkFaultPhases()) v.push_back({p.name, p.faults});
   v.push_back({"device gone and back", sim::Faults{}, true});
   return v;
 }

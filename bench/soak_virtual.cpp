@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fault_phases.h"
 #include "common/testing/virtual_platform.h"
 #include "sim/sim_link.h"
 #include "ts940ctl/core/program.h"
@@ -31,26 +32,11 @@ namespace {
 
 int gFindings = 0;
 
-struct Phase {
-  const char* name;
-  sim::Faults faults;
-};
+using Phase = bench::FaultPhase;
 
 std::vector<Phase> Phases() {
-  std::vector<Phase> v;
+  std::vector<Phase> v = bench::LinkFaultPhases();
   sim::Faults f;
-  f.silent = true;
-  v.push_back({"silence", f});
-  f = {};
-  f.cutAnswersTo = 9;
-  v.push_back({"answers cut short", f});
-  f = {};
-  f.garbleRate = 0.05;
-  v.push_back({"garbled bytes", f});
-  f = {};
-  f.unsolicitedEveryMs = 40;
-  v.push_back({"bursts of unsolicited reports", f});
-  f = {};
   f.modemLinesOff = true;
   v.push_back({"CTS and DSR off", f});
   f = {};
