@@ -41,15 +41,11 @@ void StartToMainScreen(ProgramSession& session) {
   ASSERT_TRUE(term.WaitForText("1SELECT", 2000)) << term.Screen();
 }
 
-// Presses a menu key until its pull-down shows. A function key pressed
-// while a status update reads the transceiver is not trapped (its label is
-// typed and discarded), so on a loaded machine one press may not be enough.
+// Presses a menu key once and waits for its pull-down: a key that meets a
+// status update is served when the update ends.
 bool OpenMenu(PtyTerminal& term, Key key, const std::string& title) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    term.Press(key);
-    if (term.WaitForText(title, 1500)) return true;
-  }
-  return false;
+  term.Press(key);
+  return term.WaitForText(title, 5000);
 }
 
 // The receive read-out: row 3 from column 5 (box characters are three

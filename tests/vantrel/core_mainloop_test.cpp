@@ -47,28 +47,27 @@ TEST_F(MainLoopTest, SeveralPressesOfATrappedKeyCountOnce) {
   EXPECT_EQ(state().memoryPage, 55);
 }
 
-TEST_F(MainLoopTest, FunctionKeyDuringAStatusUpdateIsNotTrapped) {
+TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunAfterIt) {
   StartToMainScreen();
   SetSilent(true);
   ClearWritten();
   vp.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0'));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;"; }, 1000));
-  // The update's exchange switched the key traps off: F9 types its label.
+  // Cursor right and M TOG while the update waits for its answers.
+  Key(common::ExtendedKey(common::scan::kRight));
   FunctionKey(9);
   RunFor(10);
   vp.serial.Inject(VfoAnswer('A', 14195000));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;"; }, 1000));
   vp.serial.Inject(VfoAnswer('B', 7050000));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;mr0000;"; }, 1000));
+  EXPECT_EQ(state().memoryPage, 0) << "an action ran inside the update";
   vp.serial.Inject(MemoryAnswer(0, 0, 1830000, 3));
-  RunFor(3000);
-  EXPECT_EQ(state().memoryPage, 0) << "M TOG ran";
-  EXPECT_FALSE(app().keyboard().KeyWaiting()) << "the label characters were drained";
+  RunFor(100);
+  EXPECT_EQ(state().memoryPage, 55) << "M TOG was lost";
+  EXPECT_EQ(Written(), "fa;fb;mr0000;ru;") << "cursor right was lost";
+  EXPECT_FALSE(app().keyboard().KeyWaiting()) << "a key was typed as its label";
   EXPECT_FALSE(ScreenHas("I/O Error"));
-  // The traps are back: the next press works.
-  FunctionKey(9);
-  RunFor(1100);
-  EXPECT_EQ(state().memoryPage, 55);
 }
 
 TEST_F(MainLoopTest, ExternalProgramsRestartOnceWithoutTitle) {

@@ -120,6 +120,10 @@ void Vantrel::SendWithLineEnd(std::string_view command) {
 
 void Vantrel::SendCommand() {
   DisableKeyTraps();
+  Exchange();
+}
+
+void Vantrel::Exchange() {
   DiscardSerialInput();
   SendPlain(s_.commandText);
   commandAnswer_ = true;

@@ -228,6 +228,9 @@ class Vantrel {
   std::string inbox_;
   std::string latestReport_;
   bool commandAnswer_ = false;  // ReadAnswer runs for SendCommand
+  // SendCommand without switching the key traps off: the status update's
+  // reads, during which a trapped key is remembered for the next pass.
+  void Exchange();
   void TakeSerialInput();
   void DiscardSerialInput();
   // The device went away (unplugged, EIO): the port is closed and the link

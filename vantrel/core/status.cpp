@@ -44,6 +44,9 @@ void Overwrite(std::string& line, int column, const std::string& text) {
 
 void Vantrel::StatusUpdate() {
   SetSerialTrap(common::TrapState::kOff);
+  // Keys pressed while the update runs are trapped and served by the main
+  // loop's next pass, in trap order; none is typed as its label and lost.
+  for (int n = 1; n <= 14; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
   bool modeChanged = false;
   bool splitChanged = false;
 
@@ -80,7 +83,7 @@ void Vantrel::StatusUpdate() {
   for (int v = 0; v < 2; ++v) {
     s_.commandText = vfoCommand[v];
     s_.answerLength = 14;
-    SendCommand();
+    Exchange();
     if (s_.restartRequested == 1) return;
     if (s_.answer == *vfoAnswer[v]) continue;
     *vfoAnswer[v] = s_.answer;
@@ -99,7 +102,7 @@ void Vantrel::StatusUpdate() {
     std::string& previous = half == 0 ? s_.memRxAnswer : s_.memTxAnswer;
     s_.commandText = (half == 0 ? "mr00" : "mr10") + s_.memoryChannel + ";";
     s_.answerLength = 24;
-    SendCommand();
+    Exchange();
     if (s_.restartRequested == 1) return;
     s_.modeDigit = std::string(1, At(s_.answer, 18));
     if (s_.answer == previous && s_.memoryChannel == s_.memChannelShown) continue;
