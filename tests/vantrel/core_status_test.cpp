@@ -132,14 +132,19 @@ TEST_F(StatusTest, FourLineToThreeLineLayoutBlanksRowEight) {
   EXPECT_EQ(Text(8, 23, 19), std::string(19, ' '));
 }
 
-TEST_F(StatusTest, UnchangedVfoAnswerLeavesItsLineUntouched) {
+TEST_F(StatusTest, ModeChangeOfTheVfoInUseIsShownWithItsFrequencyUnchanged) {
   StartToMainScreen();
-  const std::string before = state().sourceLine[0];
-  // Only the mode changes: "fa;" answers as before, so line 0 keeps its mode.
+  // Only the mode changes, "fa;" answers as before: line 0 and the
+  // read-outs take the new mode, line 1 is untouched.
   Report([](sim::Ts440State& st) { st.vfoAMode = 1; });
+  EXPECT_EQ(Text(2, 23, 19), "TR 14.195.00 LSB VA");
+  EXPECT_EQ(Text(3, 5, 13), "14.195.00 LSB");
+  EXPECT_EQ(Text(7, 5, 13), "14.195.00 LSB");
+  EXPECT_EQ(Text(4, 26, 16), kLineB);
+  // A report without a mode change leaves the line as it is.
+  const std::string before = state().sourceLine[0];
+  Report([](sim::Ts440State& st) { st.rit = true; });
   EXPECT_EQ(state().sourceLine[0], before);
-  EXPECT_EQ(Text(2, 23, 19), "TR " + kLineA);
-  EXPECT_EQ(state().ifRecord.substr(29, 1), "1") << "the report itself was read";
   // A changed frequency rebuilds the line.
   Report([](sim::Ts440State& st) { st.vfoAFreq = 14200000; });
   EXPECT_EQ(Text(2, 26, 9), "14.200.00");

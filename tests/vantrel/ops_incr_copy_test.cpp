@@ -216,6 +216,17 @@ TEST_F(CopyTable, ExchangeSwapsTheVfos) {
   EXPECT_EQ(state().vfoMode[1], "2");
 }
 
+TEST_F(CopyTable, CopyTakesTheModeJustSetOnTheVfoInUse) {
+  StartToMainScreen();
+  Open(3);
+  Keys("al");  // VFO A, LSB: only the mode of the VFO in use changes
+  ASSERT_TRUE(RunUntil([&] { return Text(3, 5, 13) == "14.195.00 LSB"; }, 2000)) << Text(3);
+  EXPECT_EQ(Text(2, 26, 16), "14.195.00 LSB VA");
+  Open(5);
+  Keys("cab");
+  EXPECT_EQ(OperationWire(), "ai0;fB00014195000;\rfn1;md1;fn0;ai1;");
+}
+
 TEST_F(CopyTable, ToTransmitHalfWritesListAndFileBeforeTheTransceiver) {
   StartToMainScreen();
   Open(5);

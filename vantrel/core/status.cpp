@@ -77,7 +77,8 @@ void Vantrel::StatusUpdate() {
   s_.memoryChannel = std::string(1, At(r, 27)) + At(r, 28);
   s_.splitChannel = TextToNumber(s_.memoryChannel) > 89 ? 1 : 0;
 
-  // VFO A and VFO B: a line is rebuilt only when its answer changed.
+  // VFO A and VFO B: a line is rebuilt when its answer changed, and the
+  // line of the VFO in use also when the report brought a new mode.
   const char* vfoCommand[2] = {"fa;", "fb;"};
   std::string* vfoAnswer[2] = {&s_.vfoAAnswer, &s_.vfoBAnswer};
   for (int v = 0; v < 2; ++v) {
@@ -85,13 +86,18 @@ void Vantrel::StatusUpdate() {
     s_.answerLength = 14;
     Exchange();
     if (s_.restartRequested == 1) return;
-    if (s_.answer == *vfoAnswer[v]) continue;
-    *vfoAnswer[v] = s_.answer;
-    s_.lineChanged[v] = 1;
-    Overwrite(s_.sourceLine[v], 1, FormatFrequency(s_.answer, 6));
-    if (s_.functionCode == v && modeChanged) s_.vfoMode[v] = s_.modeDigit;
+    const bool answerChanged = s_.answer != *vfoAnswer[v];
+    const bool modeReported = s_.functionCode == v && modeChanged;
+    if (!answerChanged && !modeReported) continue;
+    if (answerChanged) {
+      *vfoAnswer[v] = s_.answer;
+      s_.lineChanged[v] = 1;
+      Overwrite(s_.sourceLine[v], 1, FormatFrequency(s_.answer, 6));
+    }
+    if (modeReported) s_.vfoMode[v] = s_.modeDigit;
     if (s_.sourceLineMode[v] != s_.vfoMode[v]) {
       s_.sourceLineMode[v] = s_.vfoMode[v];
+      s_.lineChanged[v] = 1;
       Overwrite(s_.sourceLine[v], 11, ModeName(s_.vfoMode[v]));
     }
   }
