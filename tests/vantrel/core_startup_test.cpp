@@ -193,10 +193,13 @@ TEST_F(StartupTest, TimeOutDuringFirstUseSavesNothingAndForgetsTheName) {
   RunFor(2900);
   EXPECT_FALSE(ScreenHas("I/O Error"));
   RunFor(200);
-  // The title screen stays; the box is the lower-left panel's.
-  EXPECT_EQ(Text(13, 9, 9), "I/O Error");
-  EXPECT_EQ(Text(15, 3, 19), "The TS-440S has not");
-  EXPECT_EQ(Text(3, 50, 15), "THE 440 VANTREL");
+  // Still in the start-up: the box is centred, with its frame, on a
+  // cleared screen.
+  EXPECT_EQ(Text(3, 29, 25), "\xC9" + std::string(23, '\xCD') + "\xBB");
+  EXPECT_EQ(Text(4, 37, 9), "I/O Error");
+  EXPECT_EQ(Text(6, 31, 19), "The TS-440S has not");
+  EXPECT_FALSE(ScreenHas("THE 440 VANTREL"));
+  EXPECT_EQ(Text(15, 1, 5), std::string(5, ' ')) << "the logo was cleared";
   EXPECT_FALSE(Exists("DEFAULT.MRY"));
 
   // After a key the program starts again, title first, and reads the

@@ -192,8 +192,8 @@ bool Vantrel::ProgramStart() {
   }
   s_.functionCode = function == '2' ? 2 : s_.lastVfo;
 
-  // The memory list.
-  s_.startupPhase = 0;
+  // The memory list. A time-out while the transceiver's channels are read
+  // (first use) still shows its box centred on a cleared screen.
   OpenConfig();
   std::string stored = s_.configName.substr(0, s_.configName.find(' '));
   if (s_.configName[0] != ' ' && IsMemoryFileName(stored)) {
@@ -207,6 +207,8 @@ bool Vantrel::ProgramStart() {
     FirstUseMemoryFile();
     if (s_.restartRequested == 1) return false;
   }
+
+  s_.startupPhase = 0;
 
   // Wait for the operator.
   p_.screen.Beep();
