@@ -1,5 +1,7 @@
 // vantrel: operate a Kenwood TS-440S from the PC over its serial CAT link.
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "common/app.h"
 #include "sim/sim_link.h"
@@ -19,8 +21,14 @@ int main(int argc, char** argv) {
     linkOptions.demoMotion = true;
     peer = sim::MakeSimulatedLink(sim::Model::kTs440, linkOptions);
   }
-  return common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
+  std::string message;
+  const int rc = common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
     vantrel::Vantrel app(platform, vantrel::Options{opts.device, opts.deviceGiven || opts.sim});
-    return app.Run();
+    const int code = app.Run();
+    message = app.ExitMessage();
+    return code;
   });
+  // The terminal has been restored: say why the program ended.
+  if (!message.empty()) std::fputs(message.c_str(), stderr);
+  return rc;
 }

@@ -63,6 +63,66 @@ TEST_F(LinkTest, SilentTransceiverAtStartShowsCentredBoxThenRestartsWithTitle) {
   ContinueToMainScreen();
 }
 
+TEST_F(LinkTest, EscOrF10AtTheErrorBoxEndsTheProgramOtherKeysRestart) {
+  struct Case {
+    const char* name;
+    bool onMainScreen;  // the box in the panel, else centred at the start
+    std::string key;
+    bool quits;
+  } cases[] = {
+      {"Esc at start", false, "\x1b", true},
+      {"F10 at start", false, common::FunctionKey(10), true},
+      {"F10 on the main screen", true, common::FunctionKey(10), true},
+      {"Esc on the main screen", true, "\x1b", true},
+      {"q", false, "q", false},
+      {"Ctrl-C", false, "\x03", false},
+      {"Ctrl-D on the main screen", true, "\x04", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    common::testing::VirtualPlatform platform;
+    auto link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
+    platform.serial.SetPeer(link.get());
+    WriteConfig("DEFAULT.MRY", '1');
+    WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
+    Vantrel program(platform.platform, Options{"/dev/ttyUSB0", true});
+    common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
+    auto silence = [&] {
+      sim::Faults faults;
+      faults.silent = true;
+      link->SetFaults(faults);
+    };
+    int titleRow = 4;
+    if (c.onMainScreen) {
+      ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(22).find("Press any key") == 0; }, 5000));
+      platform.keys.Type(" ");
+      ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(3, 5, 9) == "14.195.00"; }, 5000));
+      silence();
+      platform.serial.Inject(IfRecord(14195000, "+0120", '1', '0', "00", '2', '0', '0'));
+      titleRow = 13;
+    } else {
+      silence();
+    }
+    ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(titleRow).find("I/O Error") != std::string::npos; },
+                             5000));
+    EXPECT_EQ(platform.screen.Text(25, 1, 28), "Esc or F10: quit the Vantrel");
+    EXPECT_NE(platform.screen.Text(titleRow + 6).find("Press a key when you  "), std::string::npos);
+    link->SetFaults(sim::Faults{});
+    platform.keys.Key(c.key);
+    run.RunFor(100);
+    EXPECT_EQ(run.Finished(), c.quits);
+    if (c.quits) {
+      EXPECT_EQ(run.ExitCode(), 1);
+      EXPECT_EQ(program.ExitMessage(), "vantrel: the TS-440S has not responded on /dev/ttyUSB0\n");
+      EXPECT_FALSE(platform.serial.IsOpen());
+    } else {
+      EXPECT_EQ(platform.serial.OpenCount(), 2) << "no restart";
+      EXPECT_EQ(platform.screen.Text(25).find("Esc or F10"), std::string::npos) << "the hint stayed";
+      EXPECT_EQ(program.ExitMessage(), "");
+    }
+  }
+}
+
 TEST_F(LinkTest, CutAnswerIsDiscardedAfterTheGuard) {
   WriteConfig("DEFAULT.MRY", '1');
   WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));

@@ -7,6 +7,7 @@
 // sends by itself in the middle of an exchange (auto-information, the knob
 // being turned) neither becomes part of the answer nor shifts every later
 // answer; such a report is kept for the next status update.
+#include <array>
 #include <string>
 
 #include "common/serial.h"
@@ -171,6 +172,12 @@ void Vantrel::LinkTimeout() {
   TakeSerialInput();
   s_.answer = SerialRead(inbox_.size());
   latestReport_.clear();
+  DrawLinkErrorBox();
+  AwaitRestartOrQuit(device_.empty() ? "the simulated TS-440S has not responded"
+                                     : "the TS-440S has not responded on " + device_);
+}
+
+void Vantrel::DrawLinkErrorBox() {
   if (s_.startupPhase != 0) {
     s_.boxTop = 3;
     s_.boxBottom = 15;
@@ -195,10 +202,32 @@ void Vantrel::LinkTimeout() {
   p_.screen.PrintAt(top + 7, left + 2, "Press a key when you  ");
   p_.screen.PrintAt(top + 8, left + 2, "are ready to restart");
   p_.screen.PrintAt(top + 9, left + 2, "the Vantrel.");
-  // Any key acknowledges, function keys included.
+}
+
+void Vantrel::AwaitRestartOrQuit(const std::string& reason) {
+  auto& sc = p_.screen;
+  // The label line is free while the box is up: it says how to get out.
+  // With no labels an untrapped F10 arrives as itself, not as "QUIT".
+  std::array<std::string, 10> labels;
+  for (int k = 1; k <= 10; ++k) {
+    labels[static_cast<std::size_t>(k - 1)] = sc.KeyLabel(k);
+    sc.SetKeyLabel(k, "");
+  }
+  const bool labelsShown = sc.LabelLineVisible();
+  sc.SetLabelLineVisible(false);
+  sc.PrintAt(25, 1, "Esc or F10: quit the Vantrel");
+  // Any other key acknowledges, function keys included.
   DisableKeyTraps();
   s_.answer = WaitForKey();
   s_.restartRequested = 1;
+  if (s_.answer == "\x1b" || s_.answer == common::FunctionKey(10)) {
+    linkAbandoned_ = true;
+    exitMessage_ = "vantrel: " + reason + "\n";
+    return;
+  }
+  for (int k = 1; k <= 10; ++k) sc.SetKeyLabel(k, labels[static_cast<std::size_t>(k - 1)]);
+  sc.SetLabelLineVisible(false);
+  if (labelsShown) sc.SetLabelLineVisible(true);
 }
 
 bool Vantrel::ReportWaiting() const { return !latestReport_.empty(); }

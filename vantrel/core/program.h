@@ -96,6 +96,9 @@ class Vantrel {
 
   // The whole program: start-up, main loop, restarts; returns the exit code.
   int Run();
+  // What the program has to say after the terminal is restored (the way
+  // out of a dead link): one line, or "".
+  const std::string& ExitMessage() const { return exitMessage_; }
 
   State& state() { return s_; }
   const State& state() const { return s_; }
@@ -114,6 +117,12 @@ class Vantrel {
   void SendCommand();  // commandText plain, then ReadAnswer
   void ReadAnswer();   // exactly answerLength characters under the 3-second guard
   void LinkTimeout();
+  // The "I/O Error" box, centred during the start-up, else in the
+  // lower-left panel.
+  void DrawLinkErrorBox();
+  // Waits for the key at that box: any key asks for a restart; Esc or F10
+  // also ends the program (exit status 1, `reason` in the exit message).
+  void AwaitRestartOrQuit(const std::string& reason);
   void SendPlain(std::string_view command);
   void SendWithLineEnd(std::string_view command);
   // Serial input count, noting a change for the serial-arrival trap.
@@ -217,6 +226,9 @@ class Vantrel {
   Options options_;
   State s_;
   common::TrapKeyboard keyboard_;
+  std::string device_;       // serial device of this start
+  bool linkAbandoned_ = false;  // Esc or F10 at the I/O Error box
+  std::string exitMessage_;
 
   // Serial-arrival trap.
   common::TrapState serialTrap_ = common::TrapState::kOff;

@@ -38,6 +38,7 @@ int Vantrel::Run() {
   for (;;) {
     if (ProgramStart() && MainLoop()) return 0;
     RestartProgram();
+    if (linkAbandoned_) return 1;
   }
 }
 
@@ -149,9 +150,9 @@ bool Vantrel::ProgramStart() {
   s_.sourceLineMode = {};
 
   // The port, and the transceiver's own reports off while it is read.
-  std::string device = options_.deviceGiven ? options_.device
-                                            : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
-  p_.serial.Open(common::SerialSettings{device, 4800, 1});
+  device_ = options_.deviceGiven ? options_.device
+                                 : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
+  p_.serial.Open(common::SerialSettings{device_, 4800, 1});
   serialSeen_ = 0;
   SendWithLineEnd("ai0;");
 

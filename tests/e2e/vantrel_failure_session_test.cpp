@@ -1,0 +1,62 @@
+// vantrel in a real terminal when something outside it fails: a serial
+// device with no transceiver on it.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/support/pty_terminal.h"
+
+namespace e2e {
+namespace {
+
+// A pseudo-terminal whose far end nobody answers: a port with nothing
+// attached. Only this test holds its master.
+class DeadDevice {
+ public:
+  DeadDevice() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~DeadDevice() {
+    if (master_ >= 0) close(master_);
+  }
+  DeadDevice(const DeadDevice&) = delete;
+  DeadDevice& operator=(const DeadDevice&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+TEST(VantrelFailureSession, EscAtTheErrorBoxOfADeadLinkEndsTheProgram) {
+  DeadDevice device;
+  ASSERT_FALSE(device.path().empty());
+  TempDir dir;
+  WriteBytes(dir.File("vantrel.def"), "DEFAULT.MRY 1");
+  PtyTerminal term;
+  term.Start({BinPath("vantrel"), "--device", device.path()}, {}, dir.path());
+
+  ASSERT_TRUE(term.WaitForText("I/O Error", 10000)) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("Esc or F10: quit the Vantrel", 2000)) << term.Screen();
+  term.Press(Key::kEsc);
+  ASSERT_TRUE(term.WaitExit(5000)) << term.Screen();
+  EXPECT_EQ(term.ExitStatus(), 1);
+  // Written after the terminal was restored: on the ordinary screen.
+  EXPECT_TRUE(term.ScreenContains("vantrel: the TS-440S has not responded on " + device.path()))
+      << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("I/O Error")) << term.Screen();
+}
+
+}  // namespace
+}  // namespace e2e
