@@ -226,8 +226,9 @@ class Vantrel {
   Options options_;
   State s_;
   common::TrapKeyboard keyboard_;
-  std::string device_;       // serial device of this start
+  std::string device_;          // serial device of this start
   bool linkAbandoned_ = false;  // Esc or F10 at the I/O Error box
+  bool restarted_ = false;      // a start-up after the first
   std::string exitMessage_;
 
   // Serial-arrival trap.

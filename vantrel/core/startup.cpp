@@ -99,6 +99,7 @@ void Vantrel::InstallationPrompt() {
 }
 
 void Vantrel::RestartProgram() {
+  restarted_ = true;
   if (p_.serial.IsOpen()) p_.serial.Close();
   if (memoryFile_.IsOpen()) memoryFile_.Close();
   if (configFile_.IsOpen()) configFile_.Close();
@@ -152,7 +153,17 @@ bool Vantrel::ProgramStart() {
   // The port, and the transceiver's own reports off while it is read.
   device_ = options_.deviceGiven ? options_.device
                                  : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
-  p_.serial.Open(common::SerialSettings{device_, 4800, 1});
+  try {
+    p_.serial.Open(common::SerialSettings{device_, 4800, 1});
+  } catch (const common::SerialError& e) {
+    // At the first start the message ends the program. At a restart (an
+    // adapter pulled for a moment) the session is kept: the box, and a new
+    // try at each key, or Esc to end it.
+    if (!restarted_) throw;
+    DrawLinkErrorBox();
+    AwaitRestartOrQuit(e.what());
+    return false;
+  }
   serialSeen_ = 0;
   SendWithLineEnd("ai0;");
 
