@@ -84,7 +84,7 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
   std::string error;
   try {
     Terminal terminal(screen, clock);
-    SystemShell shell([&] { terminal.Suspend(); }, [&] { terminal.Resume(); });
+    SystemShell shell([&] { terminal.Suspend(); }, [&] { terminal.Resume(); }, true);
     clock.AddWakeSource(&terminal);
     clock.AddWakeSource(serial.get());
     clock.SetBeforeWait([&] { terminal.Render(); });

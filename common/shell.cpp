@@ -1,13 +1,46 @@
 #include "common/shell.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 namespace common {
+
+namespace {
+
+// Keeps the terminal as the command left it (the shell's "not found") until
+// a key is pressed. Without a terminal on stdin there is nobody to wait
+// for; a signal (SIGTERM, SIGHUP) ends the wait too.
+void HoldUntilKey() {
+  if (!::isatty(STDIN_FILENO)) return;
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  static const char kPrompt[] = "\r\nPress a key to continue . . .";
+  ssize_t w = ::write(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
+  (void)w;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);  // typed before the prompt
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&in, 1, -1) > 0) {
+    // The key with the rest of its sequence (a function key is several bytes).
+    char buffer[64];
+    do {
+      if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
+    } while (::poll(&in, 1, 50) > 0);
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
 
 int SystemShell::Run(const std::string& commandLine) {
   if (suspend_) suspend_();
@@ -39,6 +72,8 @@ int SystemShell::Run(const std::string& commandLine) {
       else if (WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
     }
   }
+  // 126 and 127: the shell could not run the command and said why.
+  if (holdWhenNotRun_ && (status == 126 || status == 127)) HoldUntilKey();
   ::sigaction(SIGINT, &oldInt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (resume_) resume_();

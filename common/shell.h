@@ -16,15 +16,19 @@ class Shell {
 };
 
 // /bin/sh -c LINE. The terminal is handed to the command (suspend) and taken
-// back afterwards (resume).
+// back afterwards (resume). With holdWhenNotRun, a command that cannot be
+// run (status 126 or 127) leaves the shell's message on the terminal until
+// a key is pressed, before the terminal is taken back.
 class SystemShell : public Shell {
  public:
-  SystemShell(std::function<void()> suspend, std::function<void()> resume)
-      : suspend_(std::move(suspend)), resume_(std::move(resume)) {}
+  SystemShell(std::function<void()> suspend, std::function<void()> resume,
+              bool holdWhenNotRun = false)
+      : suspend_(std::move(suspend)), resume_(std::move(resume)), holdWhenNotRun_(holdWhenNotRun) {}
   int Run(const std::string& commandLine) override;
 
  private:
   std::function<void()> suspend_, resume_;
+  bool holdWhenNotRun_;
 };
 
 // Test double: records the lines and runs an optional action for each.

@@ -1,5 +1,5 @@
 // vantrel in a real terminal when something outside it fails: a serial
-// device with no transceiver on it.
+// device with no transceiver on it, an external program that is not there.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -56,6 +56,33 @@ TEST(VantrelFailureSession, EscAtTheErrorBoxOfADeadLinkEndsTheProgram) {
   EXPECT_TRUE(term.ScreenContains("vantrel: the TS-440S has not responded on " + device.path()))
       << term.Screen();
   EXPECT_FALSE(term.ScreenContains("I/O Error")) << term.Screen();
+}
+
+TEST(VantrelFailureSession, LogThatCannotBeRunLeavesTheShellMessageUntilAKey) {
+  ProgramSession session;
+  WriteBytes(session.workDir().File("vantrel.def"), "DEFAULT.MRY 1");
+  std::string cleared;
+  for (int i = 0; i < 110; ++i) cleared += std::string(17, ' ');
+  WriteBytes(session.workDir().File("DEFAULT.MRY"), cleared);
+  // A PATH on which no "LOG" can be found.
+  ASSERT_TRUE(session.Start({"/usr/bin/env", "PATH=" + session.workDir().path(), BinPath("vantrel")},
+                            "ts440", {"--pace"}))
+      << session.error();
+  PtyTerminal& term = session.terminal();
+  ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitForText("1SELECT", 5000)) << term.Screen();
+
+  term.Press(Key::kF7);
+  ASSERT_TRUE(term.WaitForText("Press a key to continue . . .", 5000)) << term.Screen();
+  EXPECT_TRUE(term.ScreenContains("LOG: not found")) << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("1SELECT")) << "the program took the terminal back\n" << term.Screen();
+
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("LOG: not found")) << term.Screen();
+  term.Send(" ");
+  EXPECT_TRUE(term.WaitForText("1SELECT", 5000)) << term.Screen();
 }
 
 }  // namespace
