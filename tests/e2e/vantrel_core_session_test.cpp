@@ -40,11 +40,11 @@ TEST(VantrelCoreSession, FirstStartFollowsTheTransceiverAndQuits) {
   ASSERT_TRUE(session.Start({BinPath("vantrel")}, "ts440", {"--demo"})) << session.error();
   PtyTerminal& term = session.terminal();
 
-  ASSERT_TRUE(term.WaitForText("INSTALLATION", 5000)) << term.Screen();
-  term.Send("1");
-  ASSERT_TRUE(term.WaitForText("THE 440 VANTREL", 3000)) << term.Screen();
+  // The device is given: no question for the port.
+  ASSERT_TRUE(term.WaitForText("THE 440 VANTREL", 5000)) << term.Screen();
   ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
-  EXPECT_EQ(ReadBytes(session.workDir().File("vantrel.def")), "DEFAULT.MRY 1");
+  EXPECT_FALSE(term.ScreenContains("INSTALLATION")) << term.Screen();
+  EXPECT_EQ(ReadBytes(session.workDir().File("vantrel.def")), "DEFAULT.MRY  ");
   EXPECT_EQ(ReadBytes(session.workDir().File("DEFAULT.MRY")).size(), 1870u);
   EXPECT_TRUE(session.radio().WaitForLog("mr1099;", 1000));
 

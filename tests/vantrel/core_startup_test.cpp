@@ -143,7 +143,7 @@ TEST_F(StartupTest, DamagedOrShortConfigurationLeadsToThePrompt) {
     common::testing::VirtualPlatform platform;
     auto link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
     platform.serial.SetPeer(link.get());
-    Vantrel program(platform.platform, Options{"/dev/simulated", true});
+    Vantrel program(platform.platform, Options{});
     common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
     run.RunFor(100);
     EXPECT_EQ(platform.screen.Text(4, 35, 12) == "INSTALLATION", c.prompt);
@@ -154,6 +154,21 @@ TEST_F(StartupTest, DamagedOrShortConfigurationLeadsToThePrompt) {
       EXPECT_EQ(ReadFile("vantrel.def").size(), std::max<std::size_t>(13, c.contents.size()));
     }
   }
+}
+
+TEST_F(StartupTest, DeviceFromTheCommandLineSkipsThePromptAndKeepsTheDigit) {
+  Start();  // as with --device or --sim
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
+  EXPECT_EQ(vp.screen.BeepCount(), 1) << "only \"Press any key\" beeps, no prompt";
+  EXPECT_EQ(vp.serial.LastSettings().device, "/dev/simulated");
+  EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY  ") << "no port digit stored";
+
+  // A later start without a device asks for the port.
+  common::testing::VirtualPlatform platform;
+  Vantrel program(platform.platform, Options{});
+  common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
+  run.RunFor(100);
+  EXPECT_EQ(platform.screen.Text(4, 35, 12), "INSTALLATION");
 }
 
 TEST_F(StartupTest, StoredNameOfTwelveCharactersIsUsedWhole) {

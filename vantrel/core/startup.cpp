@@ -122,10 +122,13 @@ bool Vantrel::ProgramStart() {
   }
   p_.screen.Clear();
   OpenConfig();
-  if (s_.configPort != "1" && s_.configPort != "2") {
+  const bool portStored = s_.configPort == "1" || s_.configPort == "2";
+  // A device from the command line needs no port: the prompt is left for a
+  // start without one, and the stored digit stays as it is.
+  if (!portStored && !options_.deviceGiven) {
     InstallationPrompt();
   } else {
-    s_.portNumber = s_.configPort[0] - '0';
+    s_.portNumber = portStored ? s_.configPort[0] - '0' : 0;
     configFile_.Close();
     p_.screen.Clear();
   }
