@@ -46,6 +46,17 @@ TEST_F(Files, ClearXcvrStartsAnEmptyFileAndClearsEveryChannel) {
   EXPECT_EQ(radio().state().channels[95], sim::Ts440Channel{});
 }
 
+TEST_F(Files, ClearXcvrKeepsAStatusUpdateThatCameMeanwhile) {
+  StartToMainScreen();  // port 1
+  Open(6);
+  SetSilent(true);      // from here the transceiver sends only what the test injects
+  Keys("c");
+  vp.serial.Inject(IfRecord(14195000, "+0120", '1', '0', "00", '2', '0', '0'));
+  Keys("empty\r", 100);
+  EXPECT_NE(Written().find("ai1;fa;"), std::string::npos)
+      << "no status update after the operation: " << Written().substr(Written().size() - 40);
+}
+
 TEST_F(Files, NewSavesTheListUnderANewNameOnly) {
   StartToMainScreen();
   Open(6);
