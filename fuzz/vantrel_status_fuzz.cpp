@@ -2,11 +2,13 @@
 // the "fa;", "fb;" and memory answers come from the fuzzer, with the lengths
 // the program expects or any other. Three updates run in a row so that the
 // change detection sees old and new values. Afterwards the source lines and
-// the layout row must still be well-formed.
+// the layout row must still be well-formed, and nothing garbled may have
+// reached the source lines or the kept IF record.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/vantrel_support.h"
+#include "vantrel/core/messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
@@ -34,7 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto& s = app.state();
   FUZZ_CHECK(s.layoutRow >= 0 && s.layoutRow < 14, "layoutRow %d", s.layoutRow);
-  for (const auto& line : s.sourceLine) FUZZ_CHECK(line.size() == 16, "source line of %zu characters", line.size());
+  for (const auto& line : s.sourceLine) {
+    FUZZ_CHECK(line.size() == 16, "source line of %zu characters", line.size());
+    // Nothing garbled is drawn: a frequency is blank or "MM.kkk.hh" of digits.
+    const std::string f = line.substr(0, 9);
+    bool digits = (f[0] == ' ' || (f[0] >= '0' && f[0] <= '9')) && f[2] == '.' && f[6] == '.';
+    for (int i : {1, 3, 4, 5, 7, 8}) digits = digits && f[static_cast<std::size_t>(i)] >= '0' && f[static_cast<std::size_t>(i)] <= '9';
+    FUZZ_CHECK(f == std::string(9, ' ') || digits, "source line frequency \"%s\"", f.c_str());
+  }
+  FUZZ_CHECK(vantrel::HasWellFormedFields(s.ifRecord), "garbled IF record kept: \"%s\"", s.ifRecord.c_str());
   FUZZ_CHECK(s.functionCode >= 0 && s.functionCode <= 2, "functionCode %d", s.functionCode);
   return 0;
 }

@@ -161,40 +161,74 @@ TEST_F(StatusTest, EachUpdateReadsBothVfosAndTheMemoryHalves) {
   EXPECT_EQ(Written(), "fa;fb;mr0095;mr1095;");
 }
 
-TEST_F(StatusTest, GarbledReportOfTheRightLengthIsUsedSafely) {
+TEST_F(StatusTest, GarbledReportsAreDroppedOutOfRangeDigitsUsedSafely) {
   StartToMainScreen();
-  Report([](sim::Ts440State& st) { st.split = true; });
+  Report([](sim::Ts440State& st) {
+    st.split = true;
+    st.rit = true;
+    st.offset = 120;
+  });
   ASSERT_EQ(state().layoutRow, 2);
-  std::string sourceList;
-  for (int row = 2; row <= 6; ++row) sourceList += Text(row, 23, 19);
+  auto statusBox = [&] {
+    std::string box;
+    for (int row = 2; row <= 8; ++row) box += Text(row, 1, 42);
+    return box;
+  };
+  const std::string before = statusBox();
+  const std::string record = state().ifRecord;
   struct Case {
     const char* name;
     std::vector<std::pair<int, std::string>> edits;  // 1-based position, characters
-    const char* incrementLine;
+    bool dropped;
   } cases[] = {
-      {"function digit outside 0-2", {{31, "7"}}, "No Increment..+0.00"},
-      {"split digit neither 0 nor 1", {{33, "5"}}, "No Increment..+0.00"},
-      {"report letters", {{1, "I?"}}, "No Increment..+0.00"},
-      {"non-digit offset and switch", {{19, "+0x2?"}, {24, "?"}}, "TR Increment..+0.x2"},
+      {"offset digits", {{20, ".27 "}}, true},
+      {"offset sign", {{19, "\x15"}}, true},
+      {"RIT switch", {{24, "?"}}, true},
+      {"memory channel", {{27, "\x15 "}}, true},
+      {"mode digit", {{30, "x"}}, true},
+      {"frequency digit", {{8, "."}}, true},
+      {"function digit outside 0-2", {{31, "7"}}, false},
+      {"split digit neither 0 nor 1", {{33, "5"}}, false},
   };
+  std::uint64_t garbled = app().GarbledMessagesDropped();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string garbled = radio().IfRecord();
-    for (const auto& [pos, text] : c.edits) garbled.replace(static_cast<std::size_t>(pos - 1), text.size(), text);
+    std::string changed = record;
+    for (const auto& [pos, text] : c.edits) changed.replace(static_cast<std::size_t>(pos - 1), text.size(), text);
     ClearWritten();
-    SendNow(garbled);
+    SendNow(changed);
     RunFor(300);
-    EXPECT_EQ(Written(), "fa;fb;mr0000;") << "the update ran";
-    EXPECT_EQ(state().ifRecord, garbled);
+    EXPECT_EQ(Written(), c.dropped ? "" : "fa;fb;mr0000;");
+    EXPECT_EQ(state().ifRecord, c.dropped ? record : changed);
+    if (c.dropped) ++garbled;
+    EXPECT_EQ(app().GarbledMessagesDropped(), garbled);
     EXPECT_EQ(state().layoutRow, 2);
     EXPECT_EQ(state().functionCode, 0);
     EXPECT_EQ(state().splitOn, 1);
-    std::string now;
-    for (int row = 2; row <= 6; ++row) now += Text(row, 23, 19);
-    EXPECT_EQ(now, sourceList);
-    EXPECT_EQ(Text(7, 23, 19), c.incrementLine);
+    EXPECT_EQ(statusBox(), before);
     EXPECT_FALSE(ScreenHas("I/O Error"));
   }
+}
+
+TEST_F(StatusTest, GarbledAnswersAreDroppedAndTheGoodOnesUsed) {
+  StartToMainScreen();
+  SetSilent(true);  // every answer by hand
+  ClearWritten();
+  const std::uint64_t garbled = app().GarbledMessagesDropped();
+  vp.serial.Inject(IfRecord(14200000, "+0000", '0', '0', "05", '2', '0', '0'));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;"; }, 1000));
+  vp.serial.Inject(std::string("FA000142\x0e" "0000;") + VfoAnswer('A', 14200000));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;"; }, 1000));
+  vp.serial.Inject(VfoAnswer('B', 7050000));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;mr0005;"; }, 1000));
+  std::string memory = MemoryAnswer(0, 5, 18100000, 2);
+  std::string badMemory = memory;
+  badMemory[12] = ' ';
+  vp.serial.Inject(badMemory + memory);
+  ASSERT_TRUE(RunUntil([&] { return Text(2, 23, 19) == "TR 14.200.00 USB VA"; }, 1000));
+  EXPECT_EQ(Text(5, 26, 16), kMem05);
+  EXPECT_EQ(app().GarbledMessagesDropped() - garbled, 2u);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
 }
 
 TEST_F(StatusTest, FrequencyChangeOnTheTransceiverAppears) {

@@ -6,11 +6,15 @@
 // messages of the expected length, so an IF report that the transceiver
 // sends by itself in the middle of an exchange (auto-information, the knob
 // being turned) neither becomes part of the answer nor shifts every later
-// answer; such a report is kept for the next status update.
+// answer; such a report is kept for the next status update. A report or
+// answer without digits where its numbers are is dropped (and counted),
+// never used; between exchanges, input that cannot begin a report is line
+// noise and is dropped at once.
 #include <array>
 #include <string>
 
 #include "common/serial.h"
+#include "vantrel/core/messages.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -18,11 +22,6 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kGuardMs = 3000;
-constexpr std::size_t kReportLength = 38;
-
-bool IsReport(const std::string& message) {
-  return message.size() == kReportLength && message.compare(0, 2, "IF") == 0;
-}
 
 }  // namespace
 
@@ -52,11 +51,18 @@ void Vantrel::LoseDevice() {
 
 std::size_t Vantrel::SerialWaiting() {
   std::size_t waiting = 0;
-  try {
-    if (p_.serial.IsOpen()) waiting = p_.serial.Waiting();
-  } catch (const common::SerialError& e) {
-    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
-    LoseDevice();
+  if (!commandAnswer_) {
+    // Between exchanges only a report can come: noise is dropped before it
+    // can mark a status update.
+    TakeSerialInput();
+    DropNoise();
+  } else {
+    try {
+      if (p_.serial.IsOpen()) waiting = p_.serial.Waiting();
+    } catch (const common::SerialError& e) {
+      if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
+      LoseDevice();
+    }
   }
   std::size_t n = inbox_.size() + waiting;
   if (n != serialSeen_) {
@@ -91,6 +97,21 @@ void Vantrel::TakeSerialInput() {
   }
 }
 
+bool Vantrel::DropNoise() {
+  const std::size_t noise = LeadingNoise(inbox_);
+  inbox_.erase(0, noise);
+  noiseDropped_ += noise;
+  return noise > 0;
+}
+
+void Vantrel::KeepReport(const std::string& report) {
+  if (HasWellFormedFields(report)) {
+    latestReport_ = report;
+  } else {
+    ++garbledDropped_;
+  }
+}
+
 void Vantrel::DiscardSerialInput() {
   // Whole IF reports are kept for the status update; anything else waiting
   // (a stale or cut answer) cannot belong to the next command.
@@ -98,7 +119,7 @@ void Vantrel::DiscardSerialInput() {
   for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
     std::string message = inbox_.substr(0, end + 1);
     inbox_.erase(0, end + 1);
-    if (IsReport(message)) latestReport_ = message;
+    if (IsReport(message)) KeepReport(message);
   }
   inbox_.clear();
   SerialWaiting();
@@ -137,27 +158,41 @@ void Vantrel::ReadAnswer() {
   // A report (ReadAnswer called by the status update) or the answer to the
   // command just sent.
   const bool report = !commandAnswer_;
+  // While a report is awaited, noise or a garbled report dropped meanwhile
+  // means that the transceiver (or the line) did send something.
+  const std::uint64_t droppedBefore = noiseDropped_ + garbledDropped_;
   const std::int64_t guard = p_.clock.NowMs() + kGuardMs;
   for (;;) {
     TakeSerialInput();
+    if (report) DropNoise();
     for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
       std::string message = inbox_.substr(0, end + 1);
+      inbox_.erase(0, end + 1);
       if (!report && message.size() == wanted && (wanted == kReportLength || !IsReport(message))) {
-        inbox_.erase(0, end + 1);
+        if (!HasWellFormedFields(message)) {
+          ++garbledDropped_;  // not an answer: the guard goes on
+          continue;
+        }
         SerialWaiting();
         s_.answer = message;
         return;
       }
       // Not the awaited answer: a report is kept (the latest one wins), a
-      // fragment or anything else is dropped. While a report is awaited,
-      // any message of its length counts as one, garbled or not.
-      inbox_.erase(0, end + 1);
-      if (IsReport(message) || (report && message.size() == wanted)) latestReport_ = message;
+      // fragment or anything else is dropped.
+      if (IsReport(message)) KeepReport(message);
+      if (report) DropNoise();
     }
     SerialWaiting();
     if (report && !latestReport_.empty()) {
       s_.answer = latestReport_;
       latestReport_.clear();
+      return;
+    }
+    // What came instead of a report was noise: no report, and no time-out
+    // for a transceiver that did send something.
+    const bool dropped = noiseDropped_ + garbledDropped_ != droppedBefore;
+    if (report && dropped && (inbox_.empty() || p_.clock.NowMs() >= guard)) {
+      s_.answer.clear();
       return;
     }
     if (p_.clock.NowMs() >= guard) {

@@ -115,7 +115,10 @@ class Vantrel {
 
   // --- core/link.cpp ---
   void SendCommand();  // commandText plain, then ReadAnswer
-  void ReadAnswer();   // exactly answerLength characters under the 3-second guard
+  // Exactly answerLength characters under the 3-second guard. Awaiting a
+  // report (no command sent), answer is "" when only noise or a garbled
+  // report came.
+  void ReadAnswer();
   void LinkTimeout();
   // The "I/O Error" box, centred during the start-up, else in the
   // lower-left panel.
@@ -220,6 +223,10 @@ class Vantrel {
   // An IF report came while another answer was awaited and is kept for the
   // next status update.
   bool ReportWaiting() const;
+  // Reports and answers dropped because a numeric field held something
+  // other than digits, and bytes dropped as line noise between exchanges.
+  std::uint64_t GarbledMessagesDropped() const { return garbledDropped_; }
+  std::uint64_t NoiseBytesDropped() const { return noiseDropped_; }
 
  private:
   common::Platform& p_;
@@ -241,10 +248,17 @@ class Vantrel {
   std::string inbox_;
   std::string latestReport_;
   bool commandAnswer_ = false;  // ReadAnswer runs for SendCommand
+  std::uint64_t garbledDropped_ = 0;
+  std::uint64_t noiseDropped_ = 0;
   // SendCommand without switching the key traps off: the status update's
   // reads, during which a trapped key is remembered for the next pass.
   void Exchange();
   void TakeSerialInput();
+  // Drops what cannot begin a report from the front of the input; true when
+  // anything was dropped.
+  bool DropNoise();
+  // A report that came unasked, kept for the status update when well-formed.
+  void KeepReport(const std::string& report);
   void DiscardSerialInput();
   // The device went away (unplugged, EIO): the port is closed and the link
   // counts as a silent transceiver, so the I/O Error box and the restart

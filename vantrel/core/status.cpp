@@ -53,6 +53,7 @@ void Vantrel::StatusUpdate() {
   s_.answerLength = 38;
   ReadAnswer();
   if (s_.restartRequested == 1) return;
+  if (s_.answer.empty()) return;  // line noise, no report
 
   s_.ifRecord = s_.answer;
   const std::string& r = s_.ifRecord;
