@@ -80,13 +80,10 @@ TEST_F(LinkTest, EscOrF10AtTheErrorBoxEndsTheProgramOtherKeysRestart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    common::testing::VirtualPlatform platform;
-    auto link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
-    platform.serial.SetPeer(link.get());
     WriteConfig("DEFAULT.MRY", '1');
     WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
-    Vantrel program(platform.platform, Options{"/dev/ttyUSB0", true});
-    common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
+    OwnProgram own(Options{"/dev/ttyUSB0", true});
+    auto& [platform, link, program, run] = own;
     auto silence = [&] {
       sim::Faults faults;
       faults.silent = true;
@@ -94,9 +91,7 @@ TEST_F(LinkTest, EscOrF10AtTheErrorBoxEndsTheProgramOtherKeysRestart) {
     };
     int titleRow = 4;
     if (c.onMainScreen) {
-      ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(22).find("Press any key") == 0; }, 5000));
-      platform.keys.Type(" ");
-      ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(3, 5, 9) == "14.195.00"; }, 5000));
+      ASSERT_TRUE(own.ToMainScreen());
       silence();
       platform.serial.Inject(IfRecord(14195000, "+0120", '1', '0', "00", '2', '0', '0'));
       titleRow = 13;

@@ -47,6 +47,34 @@ std::array<std::string, 110> ClearedMemoryTable() {
   return table;
 }
 
+namespace {
+// The platform with the transceiver on its serial link.
+common::Platform& Wired(common::testing::VirtualPlatform& vp, common::LinkPeer* peer) {
+  vp.serial.SetPeer(peer);
+  return vp.platform;
+}
+}  // namespace
+
+OwnProgram::OwnProgram(Options options)
+    : link(sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{})),
+      program(Wired(platform, link.get()), std::move(options)),
+      run(platform, [this] { return program.Run(); }) {}
+
+bool OwnProgram::ScreenHas(const std::string& text) const {
+  for (int row = 1; row <= 25; ++row) {
+    if (platform.screen.Text(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool OwnProgram::ToMainScreen() {
+  if (!run.RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }, 5000)) return false;
+  platform.keys.Type(" ");
+  return run.RunUntil([&] { return platform.screen.Text(3, 5, 9) != std::string(9, ' ') &&
+                                   platform.screen.Text(25, 1, 8) == "1SELECT "; },
+                      5000);
+}
+
 VantrelScenario::VantrelScenario() {
   previousDir_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();

@@ -37,6 +37,21 @@ std::string MemoryFileBytes(const std::array<std::string, 110>& entries);
 // 110 cleared entries with their labels.
 std::array<std::string, 110> ClearedMemoryTable();
 
+// A program on a platform and simulated transceiver of its own, in the
+// current directory, for tests that run one program per case.
+struct OwnProgram {
+  explicit OwnProgram(Options options = Options{"/dev/simulated", true});
+  bool ScreenHas(const std::string& text) const;
+  // Past "Press any key to continue . . ." to the first read-out of the
+  // main screen; false when it does not appear.
+  bool ToMainScreen();
+
+  common::testing::VirtualPlatform platform;
+  std::unique_ptr<sim::SimulatedLink> link;
+  Vantrel program;
+  common::testing::ProgramRunner run;
+};
+
 class VantrelScenario : public ::testing::Test {
  protected:
   VantrelScenario();

@@ -30,16 +30,11 @@ TEST_F(LineNoise, F10QuitsDuringAFloodOfNoise) {
   } cases[] = {{"400 bytes/s", 4}, {"40 kB/s", 400}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    common::testing::VirtualPlatform platform;
-    auto link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
-    platform.serial.SetPeer(link.get());
     WriteConfig("DEFAULT.MRY", '1');
     WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
-    Vantrel program(platform.platform, Options{"/dev/simulated", true});
-    common::testing::ProgramRunner run(platform, [&] { return program.Run(); });
-    ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(22).find("Press any key") == 0; }, 5000));
-    platform.keys.Type(" ");
-    ASSERT_TRUE(run.RunUntil([&] { return platform.screen.Text(3, 5, 9) == "14.195.00"; }, 5000));
+    OwnProgram own;
+    auto& [platform, link, program, run] = own;
+    ASSERT_TRUE(own.ToMainScreen());
     run.RunFor(1000);
     platform.serial.ClearWritten();
 
