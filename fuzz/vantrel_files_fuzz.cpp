@@ -1,7 +1,9 @@
 // vantrel's start-up on an arbitrary "vantrel.def" and an arbitrary memory
-// file, against the simulated TS-440S. The program must reach its main
-// screen (or wait at its installation prompt), never write the memory file
-// it only loads, and leave a configuration record it can read again.
+// file, against the simulated TS-440S, with the device given on the command
+// line or chosen by the stored port. The program must reach its main
+// screen, never write the memory file it only loads, and leave a
+// configuration record it can read again: with a port digit when it asked
+// for one, with the stored port byte unchanged when the device was given.
 #include <unistd.h>
 
 #include <cstddef>
@@ -71,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!(flags & 8)) Put("vantrel.def", def);
   if (!(flags & 16)) Put(fileName, memory);
   const bool loads = (flags & 1) && !(flags & 8) && !(flags & 16) && def.size() >= 13;
+  const bool deviceGiven = (flags & 32) != 0;
+  const char portBefore = !(flags & 8) && def.size() >= 13 ? def[12] : ' ';
   const std::string before = Slurp(fileName);
 
   common::testing::VirtualPlatform vp;
   auto link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
   vp.serial.SetPeer(link.get());
-  vantrel::Vantrel app(vp.platform, vantrel::Options{"/dev/fuzz", true});
+  vantrel::Vantrel app(vp.platform, deviceGiven ? vantrel::Options{"/dev/fuzz", true} : vantrel::Options{});
   for (std::int64_t t = 200; t < 20000; t += 500) vp.keys.TypeAt(t, "1");
   bool mainScreen = false;
   {
@@ -89,7 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Slurp(fileName) == before, "loading changed the memory file %s", fileName.c_str());
   }
   std::string after = Slurp("vantrel.def");
-  FUZZ_CHECK(after.size() >= 13 && (after[12] == '1' || after[12] == '2'), "configuration record left unusable");
+  FUZZ_CHECK(after.size() >= 13, "configuration record of %zu bytes", after.size());
+  if (deviceGiven) {
+    FUZZ_CHECK(after[12] == portBefore, "the stored port byte changed with a device given");
+  } else {
+    FUZZ_CHECK(after[12] == '1' || after[12] == '2', "no port digit stored");
+  }
   for (const auto& e : app.state().memoryTable) FUZZ_CHECK(e.size() == 17, "memory entry of %zu characters", e.size());
   return 0;
 }
