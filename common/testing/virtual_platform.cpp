@@ -23,7 +23,8 @@ std::int64_t VirtualClock::NowMs() {
 }
 
 std::tm VirtualClock::LocalTime() {
-  std::time_t t = wallBase_ + static_cast<std::time_t>(NowMs() / 1000);
+  const std::int64_t ms = NowMs() - secondsLagMs_;
+  std::time_t t = wallBase_ + static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
   return tm;

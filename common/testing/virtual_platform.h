@@ -36,6 +36,9 @@ class VirtualClock : public Clock {
 
   // Wall-clock time at NowMs() == 0 (seconds since the epoch, UTC).
   void SetWallBase(std::time_t base) { wallBase_ = base; }
+  // LocalTime() then trails WallMillis() by ms, as time(2) trails the precise
+  // wall clock just after a second boundary. Set before the program runs.
+  void SetSecondsLagMs(int ms) { secondsLagMs_ = ms; }
 
   // Runner side.
   void Grant(std::int64_t untilMs);   // lets the program run until this time
@@ -58,6 +61,7 @@ class VirtualClock : public Clock {
   std::uint64_t spin_ = 0;
   std::uint64_t wakeups_ = 0;
   std::time_t wallBase_;
+  int secondsLagMs_ = 0;
 };
 
 // Keys typed by the test, now or at a given virtual time.

@@ -210,13 +210,18 @@ TEST(Ts940Dispatch, QuitSendsLoThenClosesAndClears) {
 }
 
 TEST(Ts940WaitKey, EndsInTheSixthSecondShownOrAtAKey) {
+  // secondsLag: the clock's seconds reading trails its precise reading, as
+  // time(2) does by up to a tick just after a second boundary; the wait
+  // must not grow by a second for it.
   const struct {
-    int second, millis;
+    int second, millis, secondsLag;
     std::int64_t returnsAfter;
-  } cases[] = {{58, 0, 5000}, {58, 500, 4500}, {10, 999, 4001}};
+  } cases[] = {{58, 0, 0, 5000},  {58, 500, 0, 4500}, {10, 999, 0, 4001},
+               {10, 10, 4, 4990}, {58, 500, 4, 4500}, {10, 990, 4, 4010}};
   for (const auto& c : cases) {
     common::testing::VirtualPlatform vp;
     vp.clock.SetWallBase(1797760800 + c.second);
+    vp.clock.SetSecondsLagMs(c.secondsLag);
     Ts940Ctl app(vp.platform, {});
     std::int64_t start = -1, end = -1;
     common::testing::ProgramRunner run(vp, [&] {
@@ -228,7 +233,7 @@ TEST(Ts940WaitKey, EndsInTheSixthSecondShownOrAtAKey) {
     });
     run.RunFor(10000);
     ASSERT_TRUE(run.Finished());
-    EXPECT_EQ(end - start, c.returnsAfter) << c.second << "." << c.millis;
+    EXPECT_EQ(end - start, c.returnsAfter) << c.second << "." << c.millis << " lag " << c.secondsLag;
     EXPECT_EQ(app.state().answerKey, "");
   }
 

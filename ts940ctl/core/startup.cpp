@@ -131,16 +131,18 @@ void Ts940Ctl::SetKeyboardLock(bool on) { keyboard_.SetLocked(on); }
 void Ts940Ctl::FlushKeyboard() { keyboard_.Flush(); }
 
 void Ts940Ctl::WaitKey() {
-  const int start = p_.clock.Seconds();
+  // The wait ends when the clock's seconds have changed five times, at the
+  // fifth second boundary from now: after 4 to 5 seconds. The boundary comes
+  // from one reading of the precise wall clock and the wait is timed on the
+  // monotonic clock, so a seconds reading that trails the precise one (as
+  // time(2) does just after a boundary) or a step of the wall clock cannot
+  // lengthen it.
+  const std::int64_t end = p_.clock.NowMs() + (1000 - p_.clock.WallMillis()) + 4000;
   for (;;) {
     s_.answerKey = ReadKeyNow();
     if (!s_.answerKey.empty()) return;
-    int now = p_.clock.Seconds();
-    if (start > now) now += 60;
-    // ">=" rather than "==": a clock that skips a second must not make the
-    // wait last another minute.
-    if (now - start >= 5) return;
-    p_.clock.WaitUntil(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
+    if (p_.clock.NowMs() >= end) return;
+    p_.clock.WaitUntil(end);
   }
 }
 
