@@ -138,6 +138,35 @@ TEST_F(MemoryTest, EveryWriteQuestionCancels) {
   EXPECT_TRUE(f.Shows(23, 6, "M. WRITE", 7));
 }
 
+TEST(MemoryWriteBeforeAnyStatus, CurrentSettingsAreRefusedUntilAReportHasCome) {
+  // A silent transceiver: there are no current settings to save, and a write
+  // built from nothing would erase the channel.
+  Ts940Fixture f(Line::kManual);
+  f.StartToMainScreen();
+  f.ClearWritten();
+  const int beeps = f.vp.screen.BeepCount();
+  f.Key(FunctionKey(9));
+  f.Type("C");
+  f.Type("1");
+  f.Type("1");
+  EXPECT_EQ(Commands(f), "");
+  EXPECT_EQ(f.vp.screen.BeepCount(), beeps + 3) << "C refused like any other bad answer";
+  EXPECT_TRUE(f.Shows(16, 30, "(C/N) ?"));
+  f.Type("\x1b");
+
+  Report r;  // 14.195.00 USB
+  for (int i = 0; i < 2; ++i) {
+    f.vp.serial.Inject(PollReply(r));
+    f.RunFor(250);
+  }
+  f.ClearWritten();
+  f.Key(FunctionKey(9));
+  f.Type("C");
+  f.Type("1");
+  f.Type("1");
+  EXPECT_EQ(Commands(f), "MW010100014195000200000;\r");
+}
+
 TEST_F(MemoryTest, AltMCopiesTheChannelToAVfoAndLeavesMemory) {
   f.Key(ExtendedKey(common::scan::kAltM));
   EXPECT_EQ(Commands(f), "");  // outside memory operation: nothing

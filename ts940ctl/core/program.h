@@ -61,6 +61,7 @@ struct State {
   int frequencyChanged = 0;
   int tuneInProgress = 0;
   int startupCount = 0;
+  int statusReceived = 0;  // 1 once a whole report of the transceiver has been decoded
 
   // Operations.
   std::string modeDialogKey;  // key last shown by the mode dialog

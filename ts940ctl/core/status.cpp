@@ -165,6 +165,7 @@ void Ts940Ctl::ShowXitIndicator() {
 void Ts940Ctl::StartupCommands() {
   auto readVfo = [this] {
     if (s_.replyBuffer.size() > 38) s_.replyBuffer.erase(0, s_.replyBuffer.size() - 38);
+    if (s_.replyBuffer.size() == 38 && s_.replyBuffer.compare(0, 2, "IF") == 0) s_.statusReceived = 1;
     s_.frequencyField = Chars(s_.replyBuffer, 6, 7);
     FormatFrequency();
     s_.ifFlags = Chars(s_.replyBuffer, 19, 15);
@@ -207,6 +208,7 @@ void Ts940Ctl::PollOnce() {
   // The accepted reply is read from this copy: characters collected between
   // the steps below may push the buffer's older characters out.
   const std::string reply = s_.replyBuffer.substr(0, 45);
+  s_.statusReceived = 1;
   // The steps take microseconds: a service point looks at the port again
   // only once the clock has moved on since the last look.
   std::int64_t lookedAt = p_.clock.NowMs();

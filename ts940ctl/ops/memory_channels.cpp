@@ -141,7 +141,9 @@ void Ts940Ctl::WriteMemory() {
 
   bool current = false;
   if (!AskKey(16, 30, "(C/N) ?", [&](const std::string& k) {
-        current = k == "C" || k == "c";
+        // Without a report there are no current settings: a write built
+        // from nothing would erase the channel.
+        current = (k == "C" || k == "c") && s_.statusReceived != 0;
         return current || k == "N" || k == "n";
       })) {
     cancel();
