@@ -51,6 +51,30 @@ TEST_F(MemoryTest, F1EntersMemoryAndReturnsToTheVfoUsedBefore) {
   EXPECT_EQ(f.radio().state().function, 1);
 }
 
+TEST_F(MemoryTest, LeavingAMemoryEnteredByTheScanWorksOnTheVfoTheTransceiverReports) {
+  f.Type("V");  // VFO B in use
+  f.Settle();
+  f.Key(FunctionKey(7));  // the memory scan puts the transceiver on the memories
+  f.Settle(1500);
+  ASSERT_EQ(f.state().memoryMode, 1);
+  f.Key(FunctionKey(7));
+  f.Settle();
+  f.ClearWritten();
+  f.Key(FunctionKey(1), 1);
+  EXPECT_EQ(Commands(f), "FN0;\r");
+  EXPECT_TRUE(f.Shows(4, 25, " VFO-A ")) << "the source line names the VFO selected";
+  f.Settle();
+  ASSERT_EQ(f.radio().state().function, 0);
+  EXPECT_TRUE(f.Shows(4, 25, " VFO-A "));
+  EXPECT_TRUE(f.Shows(5, 53, "V-A 14.250.00")) << "the VFO in use is the live row";
+  f.ClearWritten();
+  f.Key(common::ExtendedKey(common::scan::kRight), 400);
+  EXPECT_EQ(Commands(f), "FA00014250010;\r");
+  f.Settle();
+  EXPECT_EQ(f.radio().state().vfoAFreq, 14250010);
+  EXPECT_EQ(f.radio().state().vfoBFreq, 7050000) << "VFO B keeps its frequency";
+}
+
 TEST_F(MemoryTest, BankAndChannelStepsWrapAndRepeatWithinTheWindow) {
   f.radio().SelectMemory(4, 9);
   f.Settle();

@@ -67,7 +67,6 @@ struct State {
   std::string modeDialogKey;  // key last shown by the mode dialog
   bool modeJoined = false;
   int savedVfo = 0;           // VFO in use when memory operation was entered with F1
-  std::string savedLetter;
   int savedScanMode = 0;      // mode when the programme scan was started
   int vbtLocked = 0, slopeLocked = 0;
   std::string vbtBar, lowSlopeBar, highSlopeBar;

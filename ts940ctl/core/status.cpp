@@ -337,8 +337,9 @@ void Ts940Ctl::DecodeStatus() {
       s_.panelVfo = 1;
     }
   }
+  // Leaving the memory layout: the VFO in use is the one just decoded, and
+  // the steps below make it the panel's last used VFO.
   if (s_.memoryMode == 0 && s_.memoryScanOn == 0 && s_.panelMemoryLayout == 1) {
-    s_.vfoFunction = s_.panelVfo;
     s_.panelMemoryLayout = 0;
     ShowVfoPanel();
   }

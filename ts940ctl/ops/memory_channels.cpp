@@ -26,7 +26,6 @@ void Ts940Ctl::ToggleMemory() {
   if (!s_.memoryMode) {
     s_.savedVfo = s_.vfoFunction == 1 ? 1 : 0;
     s_.memoryMode = 1;
-    s_.savedLetter = s_.savedVfo == 1 ? "B" : "A";
     SetColor(13, 0);
     PrintAt(14, 12, "You may write the memory data to a VFO by using ALT-M.");
     SetColor(15, 0);
@@ -45,7 +44,9 @@ void Ts940Ctl::ToggleMemory() {
   PrintAt(19, 6, "MEMORY");
   ClearMessageArea();
   s_.panelRefreshBlocked = 1;
-  PrintAt(4, 25, " VFO-" + s_.savedLetter);
+  // The VFO selected below, also when memory was entered otherwise than by
+  // F1 (the memory scan, the transceiver's panel).
+  PrintAt(4, 25, std::string(" VFO-") + (s_.savedVfo == 1 ? "B" : "A"));
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
   s_.commandLine = "FN" + std::to_string(s_.savedVfo) + ";";
