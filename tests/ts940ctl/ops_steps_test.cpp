@@ -2,6 +2,9 @@
 // clearing the offset.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/keyboard.h"
 #include "tests/ts940ctl/ops_commands.h"
 #include "ts940ctl/ops/op_support.h"
@@ -67,6 +70,31 @@ TEST_F(StepsTest, HeldPlusStepsFromTheLastValueSent) {
   f.RunFor(600);
   EXPECT_EQ(Commands(f),
             "FA00014260000;\rFA00014270000;\rFA00014280000;\rFA00014290000;\r");
+}
+
+TEST_F(StepsTest, TapsBetweenPollsStepFromTheLastValueSent) {
+  // Each tap comes after the repeat window has closed and so starts a run of
+  // its own, before a poll asked after the previous step has been answered.
+  const struct {
+    std::vector<std::string> keys;
+    const char* sent;
+  } cases[] = {
+      {std::vector<std::string>(6, ExtendedKey(scan::kRight)),
+       "FA00014250010;\rFA00014250020;\rFA00014250030;\r"
+       "FA00014250040;\rFA00014250050;\rFA00014250060;\r"},
+      {{"4", "-"}, "FA00014249900;\rFA00014239900;\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    f.radio().SetVfoFrequency(0, 14250000);
+    f.Settle();
+    f.ClearWritten();
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      f.vp.keys.KeyAt(f.vp.clock.NowMs() + 330 * static_cast<std::int64_t>(i) + 1, c.keys[i]);
+    }
+    f.RunFor(330 * static_cast<std::int64_t>(c.keys.size()) + 300);
+    EXPECT_EQ(Commands(f), c.sent);
+  }
 }
 
 TEST_F(StepsTest, ALetterWithTheSameCodeCountsAsARepeat) {

@@ -129,6 +129,20 @@ void Ts940Ctl::SendCommand() {
   } catch (const common::SerialError& e) {
     Raise(e);
   }
+  ++linesSent_;
+}
+
+void Ts940Ctl::NotePollSent() {
+  lastPollMs_ = p_.clock.NowMs();
+  replyCollected_ = false;
+  pollLine_ = linesSent_;
+}
+
+void Ts940Ctl::NoteVfoFrequency(int vfo, long long tens, std::uint64_t asOfLine) {
+  VfoFrequency& known = vfoFrequency_[vfo == 1 ? 1 : 0];
+  if (asOfLine < known.asOfLine) return;  // a reply to a poll sent before the last change
+  known.tens = tens;
+  known.asOfLine = asOfLine;
 }
 
 int Ts940Ctl::TakeReceived() {
@@ -218,8 +232,7 @@ bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
       s_.replyBuffer.clear();
       s_.commandLine = kPollCommand;
       SendCommand();
-      lastPollMs_ = p_.clock.NowMs();
-      replyCollected_ = false;
+      NotePollSent();
       return true;
     default: {
       const std::string line1 = "An unrecoverable error has been encountered.";

@@ -210,6 +210,10 @@ class Ts940Ctl {
   void WaitForPollOrKey();  // the idle wait of MainLoop
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or LinkFailure 24
+  void NotePollSent();      // the poll command has just gone out
+  // The transceiver has VFO vfo (0 A, 1 B) on `tens` (units of 10 Hz) as of
+  // command line asOfLine: kept unless something newer is known.
+  void NoteVfoFrequency(int vfo, long long tens, std::uint64_t asOfLine);
 
   common::Platform& p_;
   Options options_;
@@ -223,6 +227,17 @@ class Ts940Ctl {
   std::string exitMessage_;
   std::int64_t lastPollMs_ = -1;  // when the last poll command went out (-1: none yet)
   bool replyCollected_ = false;   // a reply burst ended since then
+  std::uint64_t linesSent_ = 0;   // command lines written so far
+  std::uint64_t pollLine_ = 0;    // linesSent_ just after the last poll command
+  // Each VFO's frequency as the transceiver has it once it has carried out
+  // the lines sent so far: the last value sent to it, until a poll asked
+  // after that line reports otherwise. A step starts from it, because the
+  // polled frequency lags behind the steps just sent.
+  struct VfoFrequency {
+    long long tens = -1;         // units of 10 Hz; -1: not known
+    std::uint64_t asOfLine = 0;  // linesSent_ it is true for
+  };
+  VfoFrequency vfoFrequency_[2];
 };
 
 // Megahertz text (no leading blank, at most one point) to the 11-digit hertz

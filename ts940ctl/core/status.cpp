@@ -165,7 +165,11 @@ void Ts940Ctl::ShowXitIndicator() {
 void Ts940Ctl::StartupCommands() {
   auto readVfo = [this] {
     if (s_.replyBuffer.size() > 38) s_.replyBuffer.erase(0, s_.replyBuffer.size() - 38);
-    if (s_.replyBuffer.size() == 38 && s_.replyBuffer.compare(0, 2, "IF") == 0) s_.statusReceived = 1;
+    if (s_.replyBuffer.size() == 38 && s_.replyBuffer.compare(0, 2, "IF") == 0) {
+      s_.statusReceived = 1;
+      const int function = DigitAt(s_.replyBuffer, 31);
+      if (function <= 1) NoteVfoFrequency(function, NumberValue(Chars(s_.replyBuffer, 6, 7)), linesSent_);
+    }
     s_.frequencyField = Chars(s_.replyBuffer, 6, 7);
     FormatFrequency();
     s_.ifFlags = Chars(s_.replyBuffer, 19, 15);
@@ -195,10 +199,11 @@ void Ts940Ctl::StartupCommands() {
 }
 
 void Ts940Ctl::PollOnce() {
+  // What the buffer holds answers the poll before this one.
+  const std::uint64_t askedAt = pollLine_;
   s_.commandLine = kPollCommand;
   SendCommand();
-  lastPollMs_ = p_.clock.NowMs();
-  replyCollected_ = false;
+  NotePollSent();
   CollectReply();
 
   if (s_.replyBuffer.empty() || s_.replyBuffer[0] != 'L' || s_.replyBuffer.size() < 45) {
@@ -209,6 +214,8 @@ void Ts940Ctl::PollOnce() {
   // the steps below may push the buffer's older characters out.
   const std::string reply = s_.replyBuffer.substr(0, 45);
   s_.statusReceived = 1;
+  const int function = DigitAt(reply, 43);
+  if (function <= 1) NoteVfoFrequency(function, NumberValue(Chars(reply, 18, 7)), askedAt);
   // The steps take microseconds: a service point looks at the port again
   // only once the clock has moved on since the last look.
   std::int64_t lookedAt = p_.clock.NowMs();

@@ -80,6 +80,7 @@ void Ts940Ctl::EnterFrequency() {
     s_.commandLine = modeChosen ? frequencyCommand + s_.commandLine : frequencyCommand;
   }
   SendCommand();
+  NoteVfoFrequency(target, static_cast<long long>(NumericValue(s_.frequencyField)), linesSent_);
   // The mode dialog blanked the mode column; show the mode just chosen, as
   // the status poll redraws it only when the transceiver's flags change.
   if (modeChosen) ShowMode();

@@ -238,6 +238,7 @@ void Ts940Ctl::MemoryToVfo() {
   ClearMessageArea();
   PrintAt(19, 6, "MEMORY");
   SendCommand();
+  NoteVfoFrequency(s_.panelVfo, static_cast<long long>(NumericValue(s_.frequencyField)), linesSent_);
   s_.commandLine = "LK;HD;MS;IF;";
   Pause(10);
   SendCommand();

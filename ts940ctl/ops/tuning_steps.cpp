@@ -30,10 +30,14 @@ void Ts940Ctl::StepFrequency() {
     PrintAt(20, 67, "DEC. FREQUENCY");
     PrintAt(12, 50, "DOWN");
   }
-  const std::string letter = s_.vfoFunction == 0 ? "A" : "B";
+  const int vfo = s_.vfoFunction == 0 ? 0 : 1;
+  const std::string letter = vfo == 0 ? "A" : "B";
 
-  // The run steps from the last value sent, not from a fresh status read.
-  long long working = static_cast<long long>(ops::NumericValue(s_.frequencyField));
+  // The run steps from the last value sent, not from a fresh status read;
+  // so does a new run that starts before a poll has caught up with the last.
+  long long working = vfoFrequency_[vfo].tens >= 0
+                          ? vfoFrequency_[vfo].tens
+                          : static_cast<long long>(ops::NumericValue(s_.frequencyField));
   bool step = true;
   while (step) {
     working += s_.stepAmount;
@@ -42,6 +46,7 @@ void Ts940Ctl::StepFrequency() {
     if (wire.size() < 11) wire.insert(0, 11 - wire.size(), '0');
     s_.commandLine = "F" + letter + wire + ";";
     SendCommand();
+    NoteVfoFrequency(vfo, working, linesSent_);
 
     step = false;
     for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
