@@ -2,7 +2,8 @@
 // contents handed to PollOnce, arbitrary decoded texts handed straight to
 // the decoders, and arbitrary characters arriving during the start-up
 // commands. Nothing may crash or throw anything but the link's own failures,
-// and replyBuffer never holds more than 50 characters.
+// replyBuffer never holds more than 50 characters, and no garbled reply
+// reaches the status display.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,18 @@ void SetFlags(ts940ctl::State& s, std::uint8_t b) {
   s.panelRefreshBlocked = (b >> 5) & 1;
   s.tuneInProgress = (b >> 6) & 1;
   s.panelMemoryLayout = (b >> 7) & 1;
+}
+
+// Replies whose numeric fields are not digits are dropped: the frequency
+// read-out and the bank and channel digits show digits (or nothing) only.
+void CheckShownValues(common::Screen& screen) {
+  auto plain = [](const std::string& text, const char* allowed) {
+    return text.find_first_not_of(allowed) == std::string::npos;
+  };
+  const std::string readout = screen.Text(5, 27, 10);
+  FUZZ_CHECK(plain(readout, " 0123456789."), "read-out \"%s\"", readout.c_str());
+  const std::string digits = screen.Text(4, 37, 1) + screen.Text(4, 42, 1);
+  FUZZ_CHECK(plain(digits, " 0123456789"), "bank and channel \"%s\"", digits.c_str());
 }
 
 }  // namespace
@@ -54,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.replyBuffer = in.Bytes(in.Byte() % 64);
             app.PollOnce();
             FUZZ_CHECK(s.replyBuffer.size() <= 64, "replyBuffer of %zu characters", s.replyBuffer.size());
+            CheckShownValues(vp.screen);
           }
         } else if (mode == 1) {
           // The decoders on texts of any length and content.
@@ -74,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           for (int i = 0; i < 8; ++i) {
             app.Pause(100);
             app.PollOnce();
+            CheckShownValues(vp.screen);
           }
         }
       } catch (const ts940ctl::LinkFailure&) {

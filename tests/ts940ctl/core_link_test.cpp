@@ -89,20 +89,30 @@ TEST(Ts940Link, KeyTypedWhileAReplyArrivesIsServedAtOnce) {
 
 TEST(Ts940Link, ReplyArrivingDuringAPauseIsCollected) {
   // The start-up's IF answer, arriving 30 ms into the 120-count pause after
-  // "IF;", is what the first decode reads.
-  Ts940Fixture fx(Line::kManual);
-  fx.Start();
-  fx.PassTitle();
-  fx.RunFor(60);
-  const auto& w = fx.vp.serial.Written();
-  ASSERT_EQ(w.size(), 4u);
-  ASSERT_EQ(w[3].bytes, "IF;\r");
+  // "IF;", is what the first decode reads; a garbled one is dropped.
   Report b;
   b.frequency = "0350000";
   b.function = 1;
-  fx.vp.serial.InjectAt(w[3].atMs + 30, IfAnswer(b));
-  fx.RunFor(500);
-  EXPECT_EQ(fx.state().vfoBText, "  3.500.00");
+  std::string garbled = IfAnswer(b);
+  garbled[9] = '@';
+  const struct {
+    std::string answer;
+    const char* vfoB;
+    int dropped;
+  } cases[] = {{IfAnswer(b), "  3.500.00", 0}, {garbled, "", 1}};
+  for (const auto& c : cases) {
+    Ts940Fixture fx(Line::kManual);
+    fx.Start();
+    fx.PassTitle();
+    fx.RunFor(60);
+    const auto& w = fx.vp.serial.Written();
+    ASSERT_EQ(w.size(), 4u);
+    ASSERT_EQ(w[3].bytes, "IF;\r");
+    fx.vp.serial.InjectAt(w[3].atMs + 30, c.answer);
+    fx.RunFor(500);
+    EXPECT_EQ(fx.state().vfoBText, c.vfoB);
+    EXPECT_EQ(fx.state().droppedReplies, c.dropped);
+  }
 }
 
 TEST(Ts940Link, DeviceTimeoutAtOpeningResumesOrEnds) {

@@ -291,16 +291,70 @@ TEST_F(Ts940Status, TunerRunKeepsTheSendReceiveIndicators) {
   EXPECT_TRUE(fx.Shows(7, 7, "SEND", 15));
 }
 
-TEST_F(Ts940Status, GarbledDigitsReadAsZero) {
+TEST_F(Ts940Status, GarbledRepliesAreDroppedAndCounted) {
   Report r;
   r.rit = 1;
+  r.offset = "-0120";
   Show(r);
-  std::string reply = PollReply(r);
-  reply[35] = '?';  // RIT digit
-  reply[41] = 'x';  // mode digit
-  Deliver(reply);
-  EXPECT_TRUE(fx.Shows(4, 44, "   "));
-  EXPECT_TRUE(fx.Shows(8, 23, "   "));
+  auto screen = [&] {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += fx.Text(row, 1, 80);
+    return all;
+  };
+  const std::string before = screen();
+  const std::string good = PollReply(r);
+  // Every numeric field the program reads: the LK, HD and MS digits, the
+  // frequency, the offset's digits and the status digits.
+  const int numeric[] = {3,  7,  11, 18, 19, 20, 21, 22, 23, 24, 32, 33, 34,
+                         35, 36, 37, 38, 40, 41, 42, 43, 44, 45};
+  int dropped = 0;
+  for (int pos : numeric) {
+    std::string reply = good;
+    reply[pos - 1] = pos % 2 ? '&' : '\x0b';
+    Deliver(reply);
+    EXPECT_EQ(fx.state().droppedReplies, ++dropped) << "position " << pos;
+    EXPECT_TRUE(screen() == before) << "garbled position " << pos << " reached the screen";
+    Deliver(good);  // the transceiver is not silent
+  }
+  // A character the program does not read may be anything.
+  std::string filler = good;
+  filler[26] = '&';
+  r.frequency = "1420000";
+  filler.replace(17, 7, r.frequency);
+  Deliver(filler);
+  EXPECT_EQ(fx.state().droppedReplies, dropped);
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+}
+
+TEST_F(Ts940Status, SilenceIsAnnouncedAfterTwoSecondsOfPollsAndClearedByAReply) {
+  const std::string notice =
+      "No reply from the transceiver on /dev/ttyS0 - is it switched on and connected?";
+  const auto& sent = fx.vp.serial.Written();
+  std::int64_t firstPoll = -1;
+  for (const auto& chunk : sent) {
+    if (chunk.bytes == std::string(kPollCommand) + "\r") {
+      firstPoll = chunk.atMs;
+      break;
+    }
+  }
+  ASSERT_GE(firstPoll, 0);
+  auto shown = [&] { return fx.Text(24, 2, static_cast<int>(notice.size())) == notice; };
+  ASSERT_TRUE(fx.RunUntil(shown, 3000, 1));
+  EXPECT_GE(fx.vp.clock.NowMs() - firstPoll, 2000);
+  EXPECT_LE(fx.vp.clock.NowMs() - firstPoll, 2000 + kReplyTimeoutMs);
+  EXPECT_TRUE(fx.Shows(24, 2, notice, 14));
+
+  Deliver(PollReply(Report{}));
+  EXPECT_TRUE(fx.Shows(24, 1, std::string(80, ' ')));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+
+  // Half a reply, then nothing.
+  fx.vp.serial.Inject(PollReply(Report{}).substr(0, 30));
+  const std::int64_t lastReply = fx.vp.clock.NowMs();
+  fx.RunFor(1700);
+  EXPECT_TRUE(fx.Shows(24, 1, std::string(80, ' ')));
+  ASSERT_TRUE(fx.RunUntil(shown, 1000, 1));
+  EXPECT_LE(fx.vp.clock.NowMs() - lastReply, 2000 + 2 * kReplyTimeoutMs);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ void Ts940Ctl::MainLoop() {
       PollOnce();
     }
     DispatchKey();
+    // Silence is measured over polls: the time an operation took is not part of it.
+    if (!silenceNoticeShown_) silentSinceMs_ = -1;
   }
 }
 

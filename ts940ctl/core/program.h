@@ -62,6 +62,7 @@ struct State {
   int tuneInProgress = 0;
   int startupCount = 0;
   int statusReceived = 0;  // 1 once a whole report of the transceiver has been decoded
+  int droppedReplies = 0;  // reports of the right shape dropped for a field that is not digits
 
   // Operations.
   std::string modeDialogKey;  // key last shown by the mode dialog
@@ -211,6 +212,9 @@ class Ts940Ctl {
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or LinkFailure 24
   void NotePollSent();      // the poll command has just gone out
+  // After each poll pass: replied or not; shows the silence notice on row 24
+  // after 2 s of polls without a whole reply and clears it at the next one.
+  void TrackReplies(bool replied);
   // The transceiver has VFO vfo (0 A, 1 B) on `tens` (units of 10 Hz) as of
   // command line asOfLine: kept unless something newer is known.
   void NoteVfoFrequency(int vfo, long long tens, std::uint64_t asOfLine);
@@ -238,6 +242,8 @@ class Ts940Ctl {
     std::uint64_t asOfLine = 0;  // linesSent_ it is true for
   };
   VfoFrequency vfoFrequency_[2];
+  std::int64_t silentSinceMs_ = -1;  // first poll since the last whole reply (-1: none)
+  bool silenceNoticeShown_ = false;
 };
 
 // Megahertz text (no leading blank, at most one point) to the 11-digit hertz

@@ -78,6 +78,8 @@ void Ts940Ctl::StartUp() {
   s_.shownFrequency.clear();
   s_.shownFlags.clear();
   s_.shownIfFlags.clear();
+  silentSinceMs_ = -1;
+  silenceNoticeShown_ = false;
   OpenRadioPort();
   StartupCommands();
   SetKeyboardLock(false);

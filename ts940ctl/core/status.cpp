@@ -1,5 +1,6 @@
 // The start-up commands, the status poll, the decoding of the replies and
 // every status indicator on the main screen.
+#include <algorithm>
 #include <string>
 
 #include "ts940ctl/core/program.h"
@@ -39,6 +40,30 @@ long long NumberValue(const std::string& text) {
     value = value * 10 + (text[i++] - '0');
   }
   return negative ? -value : value;
+}
+
+// The numeric fields the program reads from an IF answer that starts at
+// index `at` of text are digits: the frequency (IF positions 6-12), the
+// offset's digits, RIT, XIT and bank (20-26), channel, transmit, mode,
+// function, programme scan and split (28-33).
+bool IfFieldsAreDigits(const std::string& text, std::size_t at) {
+  constexpr std::size_t kRuns[][2] = {{6, 12}, {20, 26}, {28, 33}};
+  for (const auto& run : kRuns) {
+    for (std::size_t pos = run[0]; pos <= run[1]; ++pos) {
+      const std::size_t i = at + pos - 1;
+      if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+    }
+  }
+  return true;
+}
+
+// The same for a poll reply: the LK, HD and MS digits and the IF answer
+// from position 13.
+bool PollFieldsAreDigits(const std::string& reply) {
+  for (std::size_t pos : {3, 7, 11}) {
+    if (pos > reply.size() || reply[pos - 1] < '0' || reply[pos - 1] > '9') return false;
+  }
+  return IfFieldsAreDigits(reply, 12);
 }
 
 struct ModeRow {
@@ -165,7 +190,12 @@ void Ts940Ctl::ShowXitIndicator() {
 void Ts940Ctl::StartupCommands() {
   auto readVfo = [this] {
     if (s_.replyBuffer.size() > 38) s_.replyBuffer.erase(0, s_.replyBuffer.size() - 38);
-    if (s_.replyBuffer.size() == 38 && s_.replyBuffer.compare(0, 2, "IF") == 0) {
+    // Anything but one whole IF answer is read as no answer at all.
+    const bool whole = s_.replyBuffer.size() == 38 && s_.replyBuffer.compare(0, 2, "IF") == 0;
+    const bool valid = whole && IfFieldsAreDigits(s_.replyBuffer, 0);
+    if (whole && !valid) ++s_.droppedReplies;
+    if (!valid) s_.replyBuffer.clear();
+    if (valid) {
       s_.statusReceived = 1;
       const int function = DigitAt(s_.replyBuffer, 31);
       if (function <= 1) NoteVfoFrequency(function, NumberValue(Chars(s_.replyBuffer, 6, 7)), linesSent_);
@@ -208,12 +238,21 @@ void Ts940Ctl::PollOnce() {
 
   if (s_.replyBuffer.empty() || s_.replyBuffer[0] != 'L' || s_.replyBuffer.size() < 45) {
     s_.replyBuffer.clear();
+    TrackReplies(false);
     return;
   }
   // The accepted reply is read from this copy: characters collected between
   // the steps below may push the buffer's older characters out.
   const std::string reply = s_.replyBuffer.substr(0, 45);
+  // Bytes garbled on the line are not values: such a reply is dropped whole.
+  if (!PollFieldsAreDigits(reply)) {
+    ++s_.droppedReplies;
+    s_.replyBuffer.clear();
+    TrackReplies(false);
+    return;
+  }
   s_.statusReceived = 1;
+  TrackReplies(true);
   const int function = DigitAt(reply, 43);
   if (function <= 1) NoteVfoFrequency(function, NumberValue(Chars(reply, 18, 7)), askedAt);
   // The steps take microseconds: a service point looks at the port again
@@ -267,6 +306,27 @@ void Ts940Ctl::PollOnce() {
   serve();
 
   s_.replyBuffer.clear();
+}
+
+void Ts940Ctl::TrackReplies(bool replied) {
+  constexpr int kSilenceMs = 2000;
+  constexpr int kNoticeRow = 24;  // a row the main screen leaves free
+  if (replied) {
+    silentSinceMs_ = -1;
+    if (silenceNoticeShown_) PrintAt(kNoticeRow, 1, std::string(80, ' '));
+    silenceNoticeShown_ = false;
+    return;
+  }
+  if (silentSinceMs_ < 0) silentSinceMs_ = lastPollMs_;
+  if (silenceNoticeShown_ || p_.clock.NowMs() - silentSinceMs_ < kSilenceMs) return;
+  std::string notice = "No reply from the transceiver on " + options_.device;
+  const std::string hint = " - is it switched on and connected?";
+  if (notice.size() + hint.size() <= 80) notice += hint;
+  notice.resize(std::min<std::size_t>(notice.size(), 80));
+  SetColor(14, 0);
+  PrintAt(kNoticeRow, 1 + static_cast<int>(80 - notice.size()) / 2, notice);
+  SetColor(kNormal, 0);
+  silenceNoticeShown_ = true;
 }
 
 // --- Decoders -------------------------------------------------------------
