@@ -10,9 +10,13 @@ void MemorySerialPort::Open(const SerialSettings& settings) {
   open_ = true;
   ++openCount_;
   rx_.clear();
+  held_.clear();
 }
 
-void MemorySerialPort::Close() { open_ = false; }
+void MemorySerialPort::Close() {
+  open_ = false;
+  held_.clear();
+}
 
 void MemorySerialPort::CheckGone() {
   if (gone_ || (peer_ && peer_->DeviceGone(clock_.NowMs()))) {
@@ -23,6 +27,7 @@ void MemorySerialPort::CheckGone() {
 void MemorySerialPort::Pull() {
   if (!open_) return;
   std::int64_t now = clock_.NowMs();
+  if (!held_.empty()) Deliver(now);
   while (!injected_.empty() && injected_.begin()->first <= now) {
     rx_ += injected_.begin()->second.bytes;
     injected_.erase(injected_.begin());
@@ -56,7 +61,23 @@ void MemorySerialPort::Write(std::string_view bytes) {
   CheckGone();
   std::int64_t now = clock_.NowMs();
   written_.push_back({now, std::string(bytes)});
-  if (peer_) peer_->Receive(bytes, now);
+  if (peer_ && settings_.ctsFlowControl) {
+    held_ += bytes;
+    Deliver(now);
+  } else if (peer_) {
+    peer_->Receive(bytes, now);
+  }
+}
+
+void MemorySerialPort::Deliver(std::int64_t nowMs) {
+  // One character at a time, so that the peer can drop CTS after any of them.
+  std::size_t sent = 0;
+  while (sent < held_.size() && cts_ && peer_->ModemLinesOn(nowMs)) {
+    peer_->Receive(std::string_view(held_).substr(sent, 1), nowMs);
+    ++sent;
+  }
+  held_.erase(0, sent);
+  heldTriedMs_ = nowMs;
 }
 
 bool MemorySerialPort::Cts() { return cts_ && (!peer_ || peer_->ModemLinesOn(clock_.NowMs())); }
@@ -82,6 +103,7 @@ std::int64_t MemorySerialPort::NextWakeMs() const {
     std::int64_t t = peer_->NextTransmitMs();
     if (t != peerAnnounced_) next = std::min(next, t);
   }
+  if (!held_.empty()) next = std::min(next, heldTriedMs_ + 1);
   return next;
 }
 
@@ -94,6 +116,7 @@ void MemorySerialPort::WokeAt(std::int64_t nowMs) {
     std::int64_t t = peer_->NextTransmitMs();
     if (t <= nowMs) peerAnnounced_ = t;
   }
+  if (!held_.empty()) heldTriedMs_ = std::max(heldTriedMs_, nowMs);
 }
 
 bool MemorySerialPort::InputReady() { return false; }

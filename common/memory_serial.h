@@ -79,6 +79,7 @@ class MemorySerialPort : public SerialPort {
  private:
   void Pull();
   void CheckGone();
+  void Deliver(std::int64_t nowMs);  // held characters to the peer while CTS is on
 
   Clock& clock_;
   LinkPeer* peer_ = nullptr;
@@ -98,6 +99,10 @@ class MemorySerialPort : public SerialPort {
   bool failOpen_ = false;
   SerialErrorKind failKind_ = SerialErrorKind::kNoDevice;
   bool gone_ = false;
+  // With flow control: characters written while CTS was off, and when the
+  // link last tried to send them (it tries again every millisecond).
+  std::string held_;
+  std::int64_t heldTriedMs_ = 0;
 };
 
 }  // namespace common

@@ -107,6 +107,10 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
   if (settings.stopBits == 2) tio.c_cflag |= CSTOPB;
+  // The driver (or the UART, or the USB adapter) checks CTS before every
+  // character it sends; a program cannot, as a write hands a whole line to
+  // the driver long before its first character has left.
+  if (settings.ctsFlowControl) tio.c_cflag |= CRTSCTS;
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP);
   // Damaged characters and breaks arrive marked as 0xFF 0x00 x; a real 0xFF
   // as 0xFF 0xFF.
@@ -125,6 +129,7 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   ::ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has none: ignored
 
   fd_ = fd;
+  flowControl_ = settings.ctsFlowControl;
   noModemLines_ = false;
   device_ = dev;
   buffer_.clear();
@@ -136,6 +141,21 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
 
 void TermiosSerialPort::Close() {
   if (fd_ < 0) return;
+  if (flowControl_) {
+    // Output that CTS holds back would keep close() waiting for the driver's
+    // closing time (30 s by default): what is queued gets the time a line
+    // needs to leave, and only what is still held after that is dropped (a
+    // flush would also drop what a pseudo-terminal's reader has not read).
+    constexpr int kDrainMs = 250, kStepMs = 10;
+    int queued = 0;
+    for (int waited = 0; ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0; waited += kStepMs) {
+      if (waited >= kDrainMs) {
+        ::tcflush(fd_, TCOFLUSH);
+        break;
+      }
+      ::poll(nullptr, 0, kStepMs);
+    }
+  }
   ::close(fd_);  // releases the lock too
   fd_ = -1;
   buffer_.clear();

@@ -17,6 +17,9 @@ struct SerialSettings {
   std::string device;  // e.g. "/dev/ttyS0"
   int baud = 4800;
   int stopBits = 1;  // 1 or 2
+  // Hardware flow control: the port sends each character only while CTS is
+  // on and holds the rest meanwhile (a local device: the driver's RTS/CTS).
+  bool ctsFlowControl = false;
 };
 
 enum class SerialErrorKind {
@@ -93,6 +96,7 @@ class TermiosSerialPort : public SerialPort {
   [[noreturn]] void Fault(const char* what, int err);
 
   int fd_ = -1;
+  bool flowControl_ = false;
   bool noModemLines_ = false;  // the device cannot report CTS/DSR
   std::string device_;
   std::string buffer_;

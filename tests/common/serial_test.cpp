@@ -139,6 +139,18 @@ TEST_F(PtyTest, VanishedDeviceIsAFault) {
   }
 }
 
+TEST_F(PtyTest, FlowControlLeavesAPseudoTerminalUsable) {
+  // A pseudo-terminal has no CTS: with RTS/CTS flow control asked for,
+  // characters still pass, and a line written just before closing reaches
+  // the reader.
+  TermiosSerialPort port;
+  port.Open({slave_, 4800, 2, true});
+  EXPECT_TRUE(port.Cts());
+  port.Write("LO;\r");
+  port.Close();
+  EXPECT_EQ(MasterRead(4), "LO;\r");
+}
+
 TEST(WaitForModemLinesTest, WaitsInVirtualTime) {
   testing::VirtualPlatform vp;
   bool result = true;
