@@ -1,6 +1,8 @@
 // The serial link of ts940ctl: line settings, pacing of the poll, reply
 // collection and the error screens with resume and abort.
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,56 @@ TEST(Ts940Link, DeviceTimeoutAtOpeningResumesOrEnds) {
       EXPECT_TRUE(fx.Shows(1, 22, "Kenwood TS940S Controller", 13));
       EXPECT_EQ(fx.Text(15, 16, 10), std::string(10, ' '));
       EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+    }
+  }
+}
+
+// A TS-940S interface that drops CTS for busyMs after each command it has
+// received, while it carries the command out, and counts the characters
+// that arrive meanwhile: on the real interface they would be lost.
+class BusyAfterEachCommand : public common::LinkPeer {
+ public:
+  BusyAfterEachCommand(common::LinkPeer& radio, int busyMs) : radio_(radio), busyMs_(busyMs) {}
+  void Receive(std::string_view bytes, std::int64_t nowMs) override {
+    for (char c : bytes) {
+      if (nowMs < busyUntil_) ++overrun;
+      radio_.Receive(std::string_view(&c, 1), nowMs);
+      if (c == ';') busyUntil_ = nowMs + busyMs_;
+    }
+  }
+  std::string Transmit(std::int64_t nowMs) override { return radio_.Transmit(nowMs); }
+  std::int64_t NextTransmitMs() const override { return radio_.NextTransmitMs(); }
+  bool ModemLinesOn(std::int64_t nowMs) override { return nowMs >= busyUntil_; }
+  int overrun = 0;
+
+ private:
+  common::LinkPeer& radio_;
+  int busyMs_;
+  std::int64_t busyUntil_ = 0;
+};
+
+TEST(Ts940Link, EveryCharacterWaitsForCtsAndALongDropIsADeviceTimeout) {
+  for (int busyMs : {20, 1500}) {
+    SCOPED_TRACE(busyMs);
+    std::unique_ptr<BusyAfterEachCommand> interface;
+    Ts940Fixture fx;
+    interface = std::make_unique<BusyAfterEachCommand>(*fx.link, busyMs);
+    fx.vp.serial.SetPeer(interface.get());
+    fx.radio().mutableState().lock = true;
+    fx.radio().mutableState().passbandManual = true;
+    fx.Start();
+    fx.PassTitle();
+    fx.RunFor(3000);
+    EXPECT_EQ(interface->overrun, 0) << "characters sent while CTS was off";
+    if (busyMs < 1000) {
+      // Every command of the multi-command lines arrived and was carried out.
+      EXPECT_FALSE(fx.radio().state().lock);            // LK0; of "SC0;LK0;LO;"
+      EXPECT_FALSE(fx.radio().state().passbandManual);  // LO; of the same line
+      EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+      EXPECT_TRUE(fx.Shows(4, 25, " VFO-A "));
+      EXPECT_TRUE(fx.Shows(15, 16, std::string(20, ' ')));
+    } else {
+      EXPECT_TRUE(fx.Shows(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered."));
     }
   }
 }

@@ -101,7 +101,9 @@ void Ts940Ctl::WaitModemLines() {
 
 void Ts940Ctl::OpenRadioPort() {
   try {
-    p_.serial.Open(common::SerialSettings{options_.device, 4800, 2});
+    // The interface drops CTS when it cannot take more: with the handshake
+    // in force the port honours CTS before every character it sends.
+    p_.serial.Open(common::SerialSettings{options_.device, 4800, 2, !options_.noHandshake});
   } catch (const common::SerialError& e) {
     // A device that was there before and has no node now is unplugged (a
     // USB adapter): a fault the operator can mend and resume from, like the
