@@ -214,6 +214,23 @@ TEST_F(MemoryTest, AltMCopiesTheChannelToAVfoAndLeavesMemory) {
   EXPECT_EQ(f.radio().state().vfoBMode, 3);
 }
 
+TEST_F(MemoryTest, AStepRightAfterAltMWorksOnTheVfoCopiedTo) {
+  f.radio().SetChannel(1, 3, {7050000, 3});
+  f.radio().SelectMemory(1, 3);
+  f.Key(FunctionKey(1));
+  f.Settle();
+  f.Key(ExtendedKey(common::scan::kAltM));
+  f.ClearWritten();
+  f.vp.keys.Type("a");
+  // Before a poll has reported the transceiver on VFO A.
+  f.vp.keys.KeyAt(f.vp.clock.NowMs() + 30, ExtendedKey(common::scan::kRight));
+  f.RunFor(600);
+  EXPECT_EQ(Commands(f), "FN0;\rFA00007050000;MD3;\rFA00007050010;\r");
+  f.Settle();
+  EXPECT_EQ(f.radio().state().vfoAFreq, 7050010);
+  EXPECT_EQ(f.radio().state().vfoBFreq, 7050000) << "VFO B keeps its frequency";
+}
+
 TEST_F(MemoryTest, AltMQuestionCancels) {
   f.Key(FunctionKey(1));
   f.Settle();

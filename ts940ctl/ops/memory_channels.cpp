@@ -228,7 +228,11 @@ void Ts940Ctl::MemoryToVfo() {
   SetColor(7, 0);
   const std::string function = letter == "A" ? "0" : "1";
   s_.panelVfo = letter == "A" ? 0 : 1;
+  // The VFO selected below is the one in use from now on, as for "V": a
+  // step before the next poll must not go to the other VFO.
+  s_.vfoFunction = s_.panelVfo;
   const std::string frequency = ops::FieldToWire(s_.frequencyField);
+  const auto tens = static_cast<long long>(NumericValue(s_.frequencyField));
   const std::string mode = std::to_string(s_.modeCode % 10);
   s_.commandLine = "FN" + function + ";";
   SendCommand();
@@ -238,7 +242,7 @@ void Ts940Ctl::MemoryToVfo() {
   ClearMessageArea();
   PrintAt(19, 6, "MEMORY");
   SendCommand();
-  NoteVfoFrequency(s_.panelVfo, static_cast<long long>(NumericValue(s_.frequencyField)), linesSent_);
+  NoteVfoFrequency(s_.panelVfo, tens, linesSent_);
   s_.commandLine = "LK;HD;MS;IF;";
   Pause(10);
   SendCommand();
