@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,51 @@ namespace common {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& name, int err) {
-  throw FileError(name + ": " + std::strerror(err));
+std::string Reason(int code) {
+  if (code == FileError::kLink) return "is a symbolic link, which is not followed";
+  if (code == FileError::kNotRegular) return "is not a regular file";
+  return std::strerror(code);
+}
+
+[[noreturn]] void Fail(const std::string& name, int err) { throw FileError(name, err); }
+
+// The kind of an existing file as a FileError code: 0 for a regular file.
+int KindError(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISLNK(mode)) return FileError::kLink;
+  if (S_ISDIR(mode)) return EISDIR;
+  return FileError::kNotRegular;
+}
+
+// Opens a regular file without following a symbolic link and without
+// blocking on a FIFO; with `create`, an absent file is created empty.
+// Returns the descriptor, in blocking mode.
+int OpenRegular(const std::string& name, int accessFlags, bool create) {
+  const int flags = accessFlags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(name.c_str(), flags);
+  if (fd < 0 && errno == ENOENT && create) {
+    // O_EXCL never follows a link; a dangling one gives EEXIST, and the
+    // plain open again then names it as the link it is.
+    fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = ::open(name.c_str(), flags);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) Fail(name, FileError::kLink);
+    Fail(name, err);
+  }
+  struct stat st {};
+  int err = ::fstat(fd, &st) != 0 ? errno : KindError(st.st_mode);
+  if (err == 0) {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
+  }
+  if (err != 0) {
+    ::close(fd);
+    Fail(name, err);
+  }
+  return fd;
 }
 
 std::string DirectoryOf(const std::string& name) {
@@ -37,6 +81,12 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+FileError::FileError(const std::string& name, int code)
+    : std::runtime_error(name + ": " + Reason(code)), name_(name), code_(code) {}
+
+FileError::FileError(const std::string& name, const std::string& reason)
+    : std::runtime_error(name + ": " + reason), name_(name) {}
+
 void SetField(std::string& record, std::size_t offset, std::size_t width, std::string_view text) {
   if (record.size() < offset + width) record.resize(offset + width, ' ');
   std::size_t n = std::min(width, text.size());
@@ -53,30 +103,44 @@ std::string GetField(const std::string& record, std::size_t offset, std::size_t 
 
 // ---------------------------------------------------------------- RecordFile
 
-RecordFile::~RecordFile() {
+RecordFile::~RecordFile() { Abandon(); }
+
+void RecordFile::Abandon() noexcept {
   if (file_) std::fclose(file_);
+  file_ = nullptr;
+  written_ = false;
 }
 
-void RecordFile::Open(const std::string& name, std::size_t recordLength) {
+void RecordFile::Open(const std::string& name, std::size_t recordLength, Access access) {
   Close();
-  if (recordLength == 0) throw FileError(name + ": record length 0");
-  std::FILE* f = std::fopen(name.c_str(), "r+b");
-  if (!f && errno == ENOENT) f = std::fopen(name.c_str(), "w+b");
-  if (!f) Fail(name, errno);
+  if (recordLength == 0) throw FileError(name, "record length 0");
+  const int fd =
+      OpenRegular(name, access == Access::kRead ? O_RDONLY : O_RDWR, access == Access::kReadWriteCreate);
+  std::FILE* f = ::fdopen(fd, access == Access::kRead ? "rb" : "r+b");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    Fail(name, err);
+  }
   file_ = f;
   name_ = name;
   recordLength_ = recordLength;
+  written_ = false;
 }
 
 void RecordFile::Close() {
   if (!file_) return;
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fclose(f) != 0) Fail(name_, errno);
+  int err = 0;
+  if (written_ && (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)) err = errno;
+  written_ = false;
+  if (std::fclose(f) != 0 && err == 0) err = errno;
+  if (err != 0) Fail(name_, err);
 }
 
 std::size_t RecordFile::Length() const {
-  if (!file_) throw FileError(name_ + ": file is not open");
+  if (!file_) throw FileError(name_, "file is not open");
   if (std::fflush(file_) != 0) Fail(name_, errno);
   struct stat st {};
   if (::fstat(fileno(file_), &st) != 0) Fail(name_, errno);
@@ -88,8 +152,8 @@ std::size_t RecordFile::RecordCount() const {
 }
 
 std::string RecordFile::Read(std::size_t n, bool* complete) {
-  if (!file_) throw FileError(name_ + ": file is not open");
-  if (n == 0) throw FileError(name_ + ": record 0 does not exist");
+  if (!file_) throw FileError(name_, "file is not open");
+  if (n == 0) throw FileError(name_, "record 0 does not exist");
   std::string record(recordLength_, ' ');
   std::size_t got = 0;
   if (std::fseek(file_, static_cast<long>((n - 1) * recordLength_), SEEK_SET) != 0) Fail(name_, errno);
@@ -105,8 +169,9 @@ std::string RecordFile::Read(std::size_t n, bool* complete) {
 }
 
 void RecordFile::Write(std::size_t n, std::string_view record) {
-  if (!file_) throw FileError(name_ + ": file is not open");
-  if (n == 0) throw FileError(name_ + ": record 0 does not exist");
+  if (!file_) throw FileError(name_, "file is not open");
+  if (n == 0) throw FileError(name_, "record 0 does not exist");
+  written_ = true;
   const std::size_t start = (n - 1) * recordLength_;
   // Records skipped over by extending the file read as blanks, not NULs.
   std::size_t length = Length();
@@ -126,6 +191,7 @@ void RecordFile::Sync() {
   if (!file_) return;
   if (std::fflush(file_) != 0) Fail(name_, errno);
   if (::fsync(fileno(file_)) != 0) Fail(name_, errno);
+  written_ = false;
 }
 
 // ------------------------------------------------------------ TextFileReader
@@ -134,8 +200,13 @@ TextFileReader::~TextFileReader() { Close(); }
 
 void TextFileReader::Open(const std::string& name) {
   Close();
-  file_ = std::fopen(name.c_str(), "rb");
-  if (!file_) Fail(name, errno);
+  const int fd = OpenRegular(name, O_RDONLY, false);
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    const int err = errno;
+    ::close(fd);
+    Fail(name, err);
+  }
 }
 
 void TextFileReader::Close() {
@@ -165,7 +236,7 @@ std::string TextFileReader::ReadLine() {
 
 bool FileExists(const std::string& name) {
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0;
+  return ::lstat(name.c_str(), &st) == 0;
 }
 
 std::size_t FileLength(const std::string& name) {
@@ -182,15 +253,19 @@ void DeleteFile(const std::string& name) {
 }
 
 void WriteFileAtomically(const std::string& name, std::string_view contents) {
+  // The rename would replace a link or a FIFO the user made: refuse those.
+  struct stat old {};
+  const bool exists = ::lstat(name.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) Fail(name, errno);
+  if (exists && KindError(old.st_mode) != 0) Fail(name, KindError(old.st_mode));
   std::string temp = name + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) Fail(name, errno);
-  // mkstemp creates the file 0600; give it the mode a new file would get.
+  // mkstemp creates the file 0600; give it the mode of the file it
+  // replaces, or the one a new file would get.
   mode_t mask = ::umask(0);
   ::umask(mask);
-  mode_t mode = 0666 & ~mask;
-  struct stat old {};
-  if (::stat(name.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~mask;
   int err = 0;
   if (::fchmod(fd, mode) != 0) err = errno;
   if (!err && !WriteAll(fd, contents)) err = errno;
@@ -210,8 +285,13 @@ void WriteFileAtomically(const std::string& name, std::string_view contents) {
 }
 
 std::string ReadWholeFile(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) Fail(name, errno);
+  const int fd = OpenRegular(name, O_RDONLY, false);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    Fail(name, err);
+  }
   std::string data;
   char buf[8192];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
@@ -219,6 +299,26 @@ std::string ReadWholeFile(const std::string& name) {
   std::fclose(f);
   if (bad) Fail(name, EIO);
   return data;
+}
+
+// ------------------------------------------------------------ FileLock
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileLock::TryLock(const std::string& name) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  const int fd = OpenRegular(name, O_RDONLY, true);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) return false;
+    Fail(name, err);
+  }
+  fd_ = fd;
+  return true;
 }
 
 }  // namespace common

@@ -1,6 +1,8 @@
-// Record files with fixed-length records, CR LF text files, and file
-// replacement through a temporary file. Names are relative to the current
-// directory. Failures throw FileError with the platform's message.
+// Record files with fixed-length records, CR LF text files, file
+// replacement through a temporary file, and an advisory lock. Names are
+// relative to the current directory. Only regular files are used, and never
+// through a symbolic link. Failures throw FileError, which names the file and
+// says why.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,21 @@ namespace common {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The name is a symbolic link (never followed).
+  static constexpr int kLink = -1;
+  // The name is not a regular file (a directory, a FIFO, a device).
+  static constexpr int kNotRegular = -2;
+
+  // `code` is an errno value or one of the constants above; what() is
+  // "name: reason".
+  FileError(const std::string& name, int code);
+  FileError(const std::string& name, const std::string& reason);
+  const std::string& name() const { return name_; }
+  int code() const { return code_; }
+
+ private:
+  std::string name_;
+  int code_ = 0;
 };
 
 // Stores text into a fixed-width field: left-justified, blank-padded, cut.
@@ -27,9 +43,19 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Opens for reading and writing, creating the file when absent.
-  void Open(const std::string& name, std::size_t recordLength);
+  enum class Access {
+    kRead,            // reading only; the file must exist
+    kReadWrite,       // the file must exist
+    kReadWriteCreate  // created (empty) when absent
+  };
+  // Opens a regular file; a symbolic link, a directory or any other kind of
+  // file is refused (without blocking on a FIFO).
+  void Open(const std::string& name, std::size_t recordLength,
+            Access access = Access::kReadWriteCreate);
+  // Closes; what was written is made durable (fsync) first.
   void Close();
+  // Closes after a failure: nothing is synced, nothing thrown.
+  void Abandon() noexcept;
   bool IsOpen() const { return file_ != nullptr; }
   // Length in bytes (0 for a new file).
   std::size_t Length() const;
@@ -46,6 +72,7 @@ class RecordFile {
   std::FILE* file_ = nullptr;
   std::string name_;
   std::size_t recordLength_ = 0;
+  bool written_ = false;
 };
 
 // Reads a text file line by line; lines end with CR LF or LF.
@@ -61,14 +88,34 @@ class TextFileReader {
   std::FILE* file_ = nullptr;
 };
 
+// The name exists (a symbolic link counts, whatever it points to).
 bool FileExists(const std::string& name);
 std::size_t FileLength(const std::string& name);
 // Removes the file; no error when it does not exist.
 void DeleteFile(const std::string& name);
 // Replaces the whole file: writes a temporary file in the same directory,
 // syncs it and renames it over the name, so that a crash or a full disk
-// never leaves a half-written file.
+// never leaves a half-written file. A name that is a symbolic link or not a
+// regular file is refused and left as it is.
 void WriteFileAtomically(const std::string& name, std::string_view contents);
 std::string ReadWholeFile(const std::string& name);
+
+// An exclusive advisory lock (flock) on a regular file, held until the lock
+// is destroyed. The descriptor is not inherited by programs started later.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Opens the file (creating it empty when absent, never through a link)
+  // and locks it. False when another open of the file holds the lock;
+  // FileError when the file cannot be used.
+  bool TryLock(const std::string& name);
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace common

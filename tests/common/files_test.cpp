@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/common/temp_dir.h"
 
@@ -151,6 +155,82 @@ TEST(WholeFileTest, AtomicReplaceKeepsModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
   // A failed replace (directory missing) throws and leaves nothing behind.
   EXPECT_THROW(WriteFileAtomically(dir.File("none/vantrel.def"), "x"), FileError);
+}
+
+// Files are used only as regular files under their own name: a link (to a
+// file or dangling), a FIFO or a directory is refused by every way of
+// opening, with a message that says why, and nothing is created, changed,
+// replaced or waited for.
+TEST(RefusedFileTest, LinksAndFilesThatAreNotRegularAreRefusedAndLeftAlone) {
+  TempDir dir;
+  TempDir elsewhere;
+  const std::string target = elsewhere.File("passwd");
+  const std::string contents = "root:x:0:0:root:/root:/bin/sh\n";
+  WriteRaw(target, contents);
+  ASSERT_EQ(::symlink(target.c_str(), dir.File("LINK.MRY").c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere.File("created.MRY").c_str(), dir.File("DANGLE.MRY").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("FIFO.MRY").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(dir.File("DIRX.MRY").c_str(), 0777), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"LINK.MRY", "is a symbolic link, which is not followed"},
+      {"DANGLE.MRY", "is a symbolic link, which is not followed"},
+      {"FIFO.MRY", "is not a regular file"},
+      {"DIRX.MRY", "Is a directory"},
+  };
+  using Access = RecordFile::Access;
+  for (const auto& c : cases) {
+    const std::string name = dir.File(c.name);
+    const std::vector<std::pair<const char*, std::function<void()>>> opens = {
+        {"record file, read", [&] { RecordFile().Open(name, 17, Access::kRead); }},
+        {"record file, read-write", [&] { RecordFile().Open(name, 17, Access::kReadWrite); }},
+        {"record file, create", [&] { RecordFile().Open(name, 17, Access::kReadWriteCreate); }},
+        {"replace", [&] { WriteFileAtomically(name, "x"); }},
+        {"read whole", [&] { ReadWholeFile(name); }},
+        {"text file", [&] { TextFileReader().Open(name); }},
+        {"lock", [&] { FileLock().TryLock(name); }},
+    };
+    for (const auto& [how, open] : opens) {
+      try {
+        open();
+        ADD_FAILURE() << c.name << ", " << how << ": not refused";
+      } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), name + ": " + c.reason) << how;
+        EXPECT_EQ(e.name(), name);
+      }
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(target), contents);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("created.MRY")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("LINK.MRY")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("DANGLE.MRY")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("FIFO.MRY")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("DIRX.MRY")));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 4) << "a temporary file was left behind";
+}
+
+TEST(FileLockTest, ASecondLockIsRefusedUntilTheFirstEnds) {
+  TempDir dir;
+  const std::string name = dir.File("vantrel.def");
+  {
+    FileLock first;
+    ASSERT_TRUE(first.TryLock(name));
+    EXPECT_EQ(FileLength(name), 0u) << "created empty";
+    FileLock second;
+    EXPECT_FALSE(second.TryLock(name));
+    // The locked file is used as before.
+    RecordFile config;
+    config.Open(name, 13);
+    config.Write(1, "DEFAULT.MRY 1");
+    config.Close();
+  }
+  FileLock again;
+  EXPECT_TRUE(again.TryLock(name));
+  EXPECT_EQ(ReadWholeFile(name), "DEFAULT.MRY 1") << "locking leaves the contents alone";
 }
 
 }  // namespace
