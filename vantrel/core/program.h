@@ -15,6 +15,10 @@
 
 namespace vantrel {
 
+// The configuration file of the current directory; while a vantrel runs it
+// also holds the lock that keeps a second one out of the directory.
+inline constexpr const char* kConfigFile = "vantrel.def";
+
 struct Options {
   std::string device;        // serial device that replaces the configured port
   bool deviceGiven = false;  // --device or --sim
@@ -198,16 +202,28 @@ class Vantrel {
   void CopyToVfo(const CopySnapshot& from, const std::string& to);
   void CopyToMemory(const CopySnapshot& from, const std::string& to);
 
-  // --- ops/memory_files.cpp ---
+  // --- ops/memory_list.cpp, ops/memory_files.cpp ---
   void OpenMemoryFile();
+  // Reads a memory file into `table`; false when it does not exist or is
+  // empty. Throws common::FileError when it cannot be read.
+  bool ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table);
   void LoadMemoryFile();
-  void SaveMemoryFile();
+  void SaveMemoryFile();  // throws common::FileError; the old file stays then
   void UpdateMemoryEntry();
   void ReadRadioMemories();
   void FirstUseMemoryFile();
+  // Start-up: the stored memory file, or the first use when there is none
+  // (or it is empty); false when a link time-out asks for a restart.
+  bool LoadStartupMemoryList();
+  // memoryFileName into the configuration record; throws common::FileError.
+  void StoreMemoryFileName();
   void MemoryFiles();
   void ListMemoryFiles();
   void LoadTableIntoRadio();
+
+  // --- ops/file_messages.cpp ---
+  // At start-up: two beeps and one line at the cursor, above "Press any key".
+  void StartupFileNotice(const std::string& text);
 
   // Counted pause: one count is one millisecond.
   void Pause(int counts);

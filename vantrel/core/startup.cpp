@@ -1,7 +1,6 @@
 // Program start: configuration file "vantrel.def", the installation prompt,
 // the title screen, reading the transceiver, the memory list, the main
 // screen; and the restart that runs it all again.
-#include <cctype>
 #include <string>
 
 #include "common/files.h"
@@ -11,23 +10,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* kConfigFile = "vantrel.def";
 constexpr std::size_t kConfigRecord = 13;
-
-// A memory file name as the program itself makes them: 1-8 letters or
-// digits and ".MRY". Anything else in the configuration record (a damaged
-// file) is not used, so the stored name never reaches outside the current
-// directory.
-bool IsMemoryFileName(const std::string& name) {
-  auto dot = name.find('.');
-  if (dot == std::string::npos || dot == 0 || dot > 8) return false;
-  for (std::size_t i = 0; i < dot; ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  }
-  std::string extension = name.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension == ".MRY";
-}
 
 }  // namespace
 
@@ -209,19 +192,7 @@ bool Vantrel::ProgramStart() {
 
   // The memory list. A time-out while the transceiver's channels are read
   // (first use) still shows its box centred on a cleared screen.
-  OpenConfig();
-  std::string stored = s_.configName.substr(0, s_.configName.find(' '));
-  if (s_.configName[0] != ' ' && IsMemoryFileName(stored)) {
-    s_.memoryFileName = stored;
-    configFile_.Close();
-    LoadMemoryFile();
-  } else {
-    s_.memoryFileName = "DEFAULT.MRY";
-    s_.configName = s_.memoryFileName;
-    configFile_.Write(1, ConfigRecord(s_));
-    FirstUseMemoryFile();
-    if (s_.restartRequested == 1) return false;
-  }
+  if (!LoadStartupMemoryList()) return false;
 
   s_.startupPhase = 0;
 

@@ -1,5 +1,7 @@
 // The memory list: its .MRY file (110 records of 17 bytes), loading, saving,
-// single-entry updates, and reading all channels from the transceiver.
+// single-entry updates, reading all channels from the transceiver, and the
+// list the start-up begins with.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,23 @@ std::string TwoDigits(int n) {
   return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
+std::array<std::string, kEntries> ClearedTable() {
+  std::array<std::string, kEntries> table;
+  for (std::size_t i = 0; i < kEntries; ++i) table[i] = ClearedMemoryEntry(static_cast<int>(i));
+  return table;
+}
+
+// A stored memory file name is used unless it could reach outside the
+// current directory or cannot name a file there ("/", "." or "..", a
+// control character), or names the configuration file itself.
+bool IsUsableMemoryFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name == kConfigFile) return false;
+  for (unsigned char c : name) {
+    if (c == '/' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string MemoryEntryLabel(int index) {
@@ -32,19 +51,32 @@ std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  
 
 void Vantrel::OpenMemoryFile() { memoryFile_.Open(s_.memoryFileName, kRecordLength); }
 
-void Vantrel::LoadMemoryFile() {
-  OpenMemoryFile();
-  for (std::size_t i = 0; i < kEntries; ++i) {
-    bool complete = false;
-    std::string record = memoryFile_.Read(i + 1, &complete);
-    if (!complete) {
-      s_.memoryTable[i] = ClearedMemoryEntry(static_cast<int>(i));
-      continue;
+bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table) {
+  try {
+    memoryFile_.Open(name, kRecordLength, common::RecordFile::Access::kRead);
+    if (memoryFile_.Length() == 0) {
+      memoryFile_.Close();
+      return false;
     }
-    s_.memoryTable[i] = common::GetField(record, 0, 3) + " " + common::GetField(record, 4, 9) +
-                        " " + common::GetField(record, 14, 3);
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      bool complete = false;
+      std::string record = memoryFile_.Read(i + 1, &complete);
+      table[i] = complete ? common::GetField(record, 0, 3) + " " + common::GetField(record, 4, 9) +
+                                " " + common::GetField(record, 14, 3)
+                          : ClearedMemoryEntry(static_cast<int>(i));
+    }
+    memoryFile_.Close();
+    return true;
+  } catch (const common::FileError& e) {
+    memoryFile_.Abandon();
+    if (e.code() == ENOENT) return false;
+    throw;
   }
-  memoryFile_.Close();
+}
+
+void Vantrel::LoadMemoryFile() {
+  std::array<std::string, kEntries> table;
+  s_.memoryTable = ReadMemoryFile(s_.memoryFileName, table) ? table : ClearedTable();
 }
 
 void Vantrel::SaveMemoryFile() {
@@ -126,18 +158,68 @@ void Vantrel::ReadRadioMemories() {
 void Vantrel::FirstUseMemoryFile() {
   configFile_.Close();
   ReadRadioMemories();
-  if (s_.restartRequested == 1) {
-    // No list was read: forget the name again so that the next start
-    // reads the transceiver instead of loading a file that holds nothing.
+  // Nothing read (a time-out): nothing saved, no name stored.
+  if (s_.restartRequested == 1) return;
+  s_.memoryPage = 55;
+  // The name is stored only once its file is saved, so that an
+  // interrupted first use is a first use again at the next start.
+  try {
+    SaveMemoryFile();
+    StoreMemoryFileName();
+  } catch (const common::FileError& e) {
+    configFile_.Abandon();
+    StartupFileNotice(std::string(e.what()) + "; the list is not saved.");
+  }
+}
+
+void Vantrel::StoreMemoryFileName() {
+  try {
     OpenConfig();
     std::string record = configFile_.Read(1);
-    common::SetField(record, 0, 12, "");
+    common::SetField(record, 0, 12, s_.memoryFileName);
+    s_.configName = common::GetField(record, 0, 12);
     configFile_.Write(1, record);
     configFile_.Close();
-    return;
+  } catch (const common::FileError&) {
+    configFile_.Abandon();
+    throw;
   }
-  s_.memoryPage = 55;
-  SaveMemoryFile();
+}
+
+bool Vantrel::LoadStartupMemoryList() {
+  OpenConfig();
+  configFile_.Close();
+  const std::string stored = s_.configName.substr(0, s_.configName.find(' '));
+  const bool usable = IsUsableMemoryFileName(stored);
+  if (!stored.empty() && !usable) {
+    StartupFileNotice("The memory file name stored in vantrel.def cannot be used; DEFAULT.MRY is used.");
+  }
+  s_.memoryFileName = usable ? stored : "DEFAULT.MRY";
+
+  // A file with records is loaded, and never replaced by a first use.
+  std::array<std::string, kEntries> table;
+  bool found = false;
+  try {
+    found = ReadMemoryFile(s_.memoryFileName, table);
+  } catch (const common::FileError& e) {
+    StartupFileNotice(std::string(e.what()) + "; the list starts empty.");
+    s_.memoryTable = ClearedTable();
+    return true;
+  }
+  if (found) {
+    s_.memoryTable = table;
+    if (!usable) {
+      try {
+        StoreMemoryFileName();
+      } catch (const common::FileError& e) {
+        StartupFileNotice(e.what());
+      }
+    }
+    return true;
+  }
+  // No file, or an empty one: read the transceiver's channels into it.
+  FirstUseMemoryFile();
+  return s_.restartRequested != 1;
 }
 
 }  // namespace vantrel
