@@ -135,10 +135,11 @@ TEST_F(Files, ListShowsTheMemoryFilesPageByPage) {
   for (int i = 1; i <= 11; ++i) WriteFile("A" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".MRY", "");
   WriteFile("abc.mry", "");
   WriteFile("notes.txt", "");
+  WriteFile("VANTREL1.DAT", "the user's own file");
   StartToMainScreen();
   Open(6);
   Keys("l");
-  EXPECT_TRUE(Exists("VANTREL1.DAT"));
+  EXPECT_EQ(ReadFile("VANTREL1.DAT"), "the user's own file") << "the listing is built in memory";
   EXPECT_EQ(Text(13, 7, 13), "List of Files");
   for (int i = 1; i <= 9; ++i) EXPECT_EQ(Text(13 + i, 10, 8), "A0" + std::to_string(i) + "     ");
   EXPECT_EQ(Text(23, 3, 17), "Press a key . . .");
@@ -153,7 +154,7 @@ TEST_F(Files, ListShowsTheMemoryFilesPageByPage) {
   EXPECT_EQ(Written(), "ai0;");
   Keys(" ");
   EXPECT_EQ(OperationWire(), "ai0;ai1;");
-  EXPECT_FALSE(Exists("VANTREL1.DAT"));
+  EXPECT_EQ(ReadFile("VANTREL1.DAT"), "the user's own file") << "not deleted";
   EXPECT_TRUE(vp.shell.lines.empty()) << "no command shell";
 }
 

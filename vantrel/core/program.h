@@ -203,7 +203,7 @@ class Vantrel {
   void CopyToMemory(const CopySnapshot& from, const std::string& to);
 
   // --- ops/memory_list.cpp, ops/memory_files.cpp ---
-  void OpenMemoryFile();
+  void OpenMemoryFile();  // memoryFileName as file 2, for reading and writing; it must exist
   // Reads a memory file into `table`; false when it does not exist or is
   // empty. Throws common::FileError when it cannot be read.
   bool ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table);
@@ -222,6 +222,10 @@ class Vantrel {
   void LoadTableIntoRadio();
 
   // --- ops/file_messages.cpp ---
+  // A file that could not be used, shown in the operation's box on the two
+  // rows below the last field: "<file> not <notDone>" and why, with two
+  // beeps and a key to go on, as an invalid entry is shown.
+  void ReportFileError(const common::FileError& error, const std::string& notDone);
   // At start-up: two beeps and one line at the cursor, above "Press any key".
   void StartupFileNotice(const std::string& text);
 

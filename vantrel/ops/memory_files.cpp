@@ -2,8 +2,10 @@
 // (and loads it into the transceiver), saves the list under a new name, or
 // clears every channel of the transceiver and starts an empty file.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* kListingFile = "VANTREL1.DAT";
-
 bool HasMemoryExtension(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -24,15 +24,16 @@ bool HasMemoryExtension(const std::string& name) {
   return ext == ".MRY";
 }
 
-// Writes the listing of the memory files: four header lines, one line per
-// file whose first eight characters are its name without the extension,
-// then a summary line that begins with a blank.
-void WriteListing() {
+// The listing of the memory files, built in memory (it needs no disk): one
+// line per regular file whose first eight characters are its name without
+// the extension, then a summary line that begins with a blank. Links are
+// left out, since Open does not follow them.
+std::vector<std::string> MemoryFileListing() {
   std::vector<std::string> names;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
     std::error_code typeError;
-    if (!entry.is_regular_file(typeError)) continue;
+    if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
     std::string name = entry.path().filename().string();
     if (!HasMemoryExtension(name)) continue;
     std::string stem = name.substr(0, name.size() - 4);
@@ -43,14 +44,10 @@ void WriteListing() {
     names.push_back(stem);
   }
   std::sort(names.begin(), names.end());
-  std::string text;
-  text += "\r\n";
-  text += " Memory files (.MRY)\r\n";
-  text += " in the current directory\r\n";
-  text += "\r\n";
-  for (const auto& stem : names) text += ops::Padded(stem, 8) + " MRY\r\n";
-  text += "        " + std::to_string(names.size()) + " file(s)\r\n";
-  common::WriteFileAtomically(kListingFile, text);
+  std::vector<std::string> lines;
+  for (const auto& stem : names) lines.push_back(ops::Padded(stem, 8) + " MRY");
+  lines.push_back("        " + std::to_string(names.size()) + " file(s)");
+  return lines;
 }
 
 // The listing shows memory files whatever the letter case of their names;
@@ -59,8 +56,6 @@ std::string ExistingMemoryFile(const std::string& name) {
   if (common::FileExists(name)) return name;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-    std::error_code typeError;
-    if (!entry.is_regular_file(typeError)) continue;
     std::string found = entry.path().filename().string();
     std::string upper = found;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -72,21 +67,19 @@ std::string ExistingMemoryFile(const std::string& name) {
 }  // namespace
 
 void Vantrel::ListMemoryFiles() {
-  WriteListing();
+  const std::vector<std::string> listing = MemoryFileListing();
   s_.boxTop = 12;
   s_.boxBottom = 24;
   s_.boxLeft = 1;
   s_.boxRight = 25;
   ClearBox();
-  common::TextFileReader listing;
-  listing.Open(kListingFile);
-  for (int i = 0; i < 4 && !listing.AtEnd(); ++i) listing.ReadLine();
+  std::size_t next = 0;
   for (;;) {
     p_.screen.PrintAt(13, 7, "List of Files");
     int row = 14;
     int column = 10;
-    while (!listing.AtEnd() && row != 23) {
-      std::string text = listing.ReadLine().substr(0, 8);
+    while (next < listing.size() && row != 23) {
+      std::string text = listing[next++].substr(0, 8);
       if (!text.empty() && text[0] == ' ') {
         column = 3;
         text = "End of MRY file list";
@@ -96,11 +89,9 @@ void Vantrel::ListMemoryFiles() {
     }
     p_.screen.PrintAt(row, 3, "Press a key . . .");
     WaitForKey();
-    if (listing.AtEnd()) break;
+    if (next >= listing.size()) break;
     ClearBox();
   }
-  listing.Close();
-  common::DeleteFile(kListingFile);
 }
 
 void Vantrel::LoadTableIntoRadio() {
@@ -151,47 +142,64 @@ void Vantrel::MemoryFiles() {
     if (s_.answer.empty()) break;
     const std::string name = s_.answer + ".MRY";
 
-    // Stores the current memory file name into the configuration record.
-    auto storeName = [&] {
-      OpenConfig();
-      std::string record = configFile_.Read(1);
-      common::SetField(record, 0, 12, s_.memoryFileName);
-      s_.configName = common::GetField(record, 0, 12);
-      configFile_.Write(1, record);
-      configFile_.Close();
+    // A file step that fails is shown in the box; then the menu is offered
+    // again with the current file, the list and every file as they were.
+    auto attempt = [&](const char* notDone, const std::function<void()>& step) {
+      try {
+        step();
+        return true;
+      } catch (const common::FileError& e) {
+        ReportFileError(e, notDone);
+        DrawPullDown(kMenuFiles);
+        return false;
+      }
     };
+    const std::string previousName = s_.memoryFileName;
 
     if (choice == 2) {  // Open
-      const std::string previous = s_.memoryFileName;
-      s_.memoryFileName = ExistingMemoryFile(name);
-      OpenMemoryFile();
-      if (memoryFile_.Length() == 0) {
-        // No such file (or an empty one): remove what the open created and
-        // offer the menu again with the old file still current.
-        memoryFile_.Close();
-        common::DeleteFile(s_.memoryFileName);
-        s_.memoryFileName = previous;
+      const std::string file = ExistingMemoryFile(name);
+      std::array<std::string, 110> table;
+      bool found = false;
+      if (!attempt("opened", [&] { found = ReadMemoryFile(file, table); })) continue;
+      if (!found) {
+        // No such file, or an empty one: the old file stays current.
         p_.screen.Beep();
         p_.screen.Beep();
         DrawPullDown(kMenuFiles);
         continue;
       }
-      memoryFile_.Close();
-      storeName();
-      LoadMemoryFile();
+      s_.memoryFileName = file;
+      if (!attempt("saved", [&] { StoreMemoryFileName(); })) {
+        s_.memoryFileName = previousName;
+        continue;
+      }
+      s_.memoryTable = table;
       s_.memoryPage = 55;
       ShowMemoryPage();
       LoadTableIntoRadio();
     } else if (choice == 3) {  // New
       s_.memoryFileName = name;
-      storeName();
-      SaveMemoryFile();
+      // Saved first: the configuration names only a file that exists.
+      if (!attempt("saved", [&] {
+            SaveMemoryFile();
+            StoreMemoryFileName();
+          })) {
+        s_.memoryFileName = previousName;
+        continue;
+      }
     } else {  // Clear XCVR
+      const std::array<std::string, 110> previousTable = s_.memoryTable;
       s_.memoryFileName = name;
-      storeName();
       for (int i = 0; i < 110; ++i)
         s_.memoryTable[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
-      SaveMemoryFile();
+      if (!attempt("saved", [&] {
+            SaveMemoryFile();
+            StoreMemoryFileName();
+          })) {
+        s_.memoryFileName = previousName;
+        s_.memoryTable = previousTable;
+        continue;
+      }
       s_.memoryPage = 55;
       ShowMemoryPage();
       // The serial-arrival trap of port 2 goes off, whatever port is

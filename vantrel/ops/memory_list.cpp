@@ -49,7 +49,9 @@ std::string MemoryEntryLabel(int index) {
 
 std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  0.000.00    "; }
 
-void Vantrel::OpenMemoryFile() { memoryFile_.Open(s_.memoryFileName, kRecordLength); }
+void Vantrel::OpenMemoryFile() {
+  memoryFile_.Open(s_.memoryFileName, kRecordLength, common::RecordFile::Access::kReadWrite);
+}
 
 bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table) {
   try {
@@ -106,18 +108,30 @@ void Vantrel::UpdateMemoryEntry() {
   entry.resize(kRecordLength, ' ');
   entry.replace(4, 13, text);
 
-  OpenMemoryFile();
-  if (memoryFile_.Length() != kFileLength) {
-    // A short or damaged file: writing one record would leave a gap of
-    // undefined bytes, so the whole list is written instead.
-    memoryFile_.Close();
-    SaveMemoryFile();
-  } else {
-    std::string record = memoryFile_.Read(index + 1);
-    common::SetField(record, 4, 9, text.substr(0, 9));
-    common::SetField(record, 14, 3, text.substr(10, 3));
-    memoryFile_.Write(index + 1, record);
-    memoryFile_.Close();
+  try {
+    bool whole = true;
+    try {
+      OpenMemoryFile();
+      whole = memoryFile_.Length() != kFileLength;
+    } catch (const common::FileError& e) {
+      if (e.code() != ENOENT) throw;
+    }
+    if (whole) {
+      // Missing, short or damaged: writing one record would leave a gap of
+      // undefined bytes, so the whole list is written instead.
+      memoryFile_.Close();
+      SaveMemoryFile();
+    } else {
+      std::string record = memoryFile_.Read(index + 1);
+      common::SetField(record, 4, 9, text.substr(0, 9));
+      common::SetField(record, 14, 3, text.substr(10, 3));
+      memoryFile_.Write(index + 1, record);
+      memoryFile_.Close();  // synced: the entry is on disk before it is shown
+    }
+  } catch (const common::FileError& e) {
+    // The list keeps the new entry; the file stays as it was.
+    memoryFile_.Abandon();
+    ReportFileError(e, "saved");
   }
 
   const int page = s_.memoryPage;
