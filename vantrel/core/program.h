@@ -92,6 +92,7 @@ struct CopySnapshot {
   std::string text;      // 13 characters: frequency, blank, mode
   std::string frequency; // 11 digits of hertz
   std::string modeDigit; // one digit
+  bool valid = false;    // 11 digits and a known mode: safe to put into a command
 };
 
 class Vantrel {
@@ -164,6 +165,9 @@ class Vantrel {
 
   // --- ui/field_input.cpp ---
   void ReadField();
+  // The invalid-entry path of the field just read: two beeps, "Invalid:
+  // Press a Key", the field blanked, fieldInvalid 1.
+  void RejectField();
 
   // --- ops/operation_frame.cpp ---
   void OpenOperationMenu(const std::string& letters, int menuRow, bool drawFrame);

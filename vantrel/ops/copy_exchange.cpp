@@ -19,10 +19,14 @@ CopySnapshot Vantrel::ResolveCopySource(const std::string& source) {
   }
   snap.frequency = FrequencyDigits(snap.text.substr(0, 9));
   snap.modeDigit = ModeDigitFromName(snap.text.substr(10, 3));
+  // A damaged file entry (or a VFO line not yet filled) must not put its
+  // characters into a command.
+  snap.valid = ops::IsSendable(snap.frequency, snap.text.substr(10, 3));
   return snap;
 }
 
 void Vantrel::CopyToVfo(const CopySnapshot& from, const std::string& to) {
+  if (!from.valid) return;
   const int vfo = to == "A" ? 0 : 1;
   SendWithLineEnd("f" + to + from.frequency + ";");
   if (vfo == s_.functionCode) {
@@ -36,6 +40,7 @@ void Vantrel::CopyToVfo(const CopySnapshot& from, const std::string& to) {
 }
 
 void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
+  if (!from.valid) return;
   const int index = std::stoi(to);
   s_.entryIndex = index;
   s_.entryText = from.text;
@@ -77,20 +82,25 @@ void Vantrel::CopyExchange() {
 
   const bool exchange = operation == 2;
   s_.validKeys = "ABM";
-  // Asks for one source; "" when the field was left empty.
-  auto askSource = [&](int atRow, const std::string& label) {
-    do {
-      p_.screen.PrintAt(atRow, s_.boxLeft + 3, label + " (A,B,M,##):   ");
-      ops::AskField(*this, atRow, s_.boxLeft + 20, 3, 7);
-    } while (s_.fieldInvalid == 1);
-    return s_.answer;
+  // Asks for one source; "" when the field was left empty. A source whose
+  // values are read (readFrom) must hold a frequency and a mode that can
+  // go on the wire; otherwise it is refused as an invalid entry.
+  auto askSource = [&](int atRow, const std::string& label, bool readFrom) {
+    for (;;) {
+      do {
+        p_.screen.PrintAt(atRow, s_.boxLeft + 3, label + " (A,B,M,##):   ");
+        ops::AskField(*this, atRow, s_.boxLeft + 20, 3, 7);
+      } while (s_.fieldInvalid == 1);
+      if (s_.answer.empty() || !readFrom || ResolveCopySource(s_.answer).valid) return s_.answer;
+      RejectField();
+    }
   };
-  const std::string first = askSource(row + 1, exchange ? "Src1" : "From");
+  const std::string first = askSource(row + 1, exchange ? "Src1" : "From", true);
   if (first.empty()) {
     CloseOperationMenu();
     return;
   }
-  const std::string second = askSource(row + 2, exchange ? "Src2" : "  To");
+  const std::string second = askSource(row + 2, exchange ? "Src2" : "  To", exchange);
   if (second.empty()) {
     CloseOperationMenu();
     return;

@@ -104,13 +104,10 @@ void Vantrel::LoadTableIntoRadio() {
     std::string frequency = FrequencyDigits(ops::Mid(entry, 5, 9));
     const std::string modeName = ops::Mid(entry, 15, 3);
     std::string mode = ModeDigitFromName(modeName);
-    bool digits = frequency.size() == 11 &&
-                  std::all_of(frequency.begin(), frequency.end(), [](char c) { return c >= '0' && c <= '9'; });
-    long value = digits ? std::stol(frequency) : 0;
     // A damaged entry (no frequency, or a mode name that is none of the
     // six nor blank) goes to the transceiver as an empty channel.
-    const bool knownMode = mode != "0" || modeName == "   ";
-    if (value < 30000 || value > 30000000 || !knownMode) {
+    const long value = ops::IsSendable(frequency, modeName) ? std::stol(frequency) : 0;
+    if (value < 30000 || value > 30000000) {
       frequency = "00000000000";
       mode = "0";
     }

@@ -33,6 +33,16 @@ inline bool IsTwoDigitChannel(const std::string& text) {
   return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
 }
 
+// An 11-digit frequency and a mode name the transceiver knows (three blanks
+// for none): what an entry or a VFO line must hold before its values go into
+// a command.
+inline bool IsSendable(const std::string& frequency, const std::string& modeName) {
+  for (char c : frequency) {
+    if (c < '0' || c > '9') return false;
+  }
+  return frequency.size() == 11 && (ModeDigitFromName(modeName) != "0" || modeName == "   ");
+}
+
 // Memory-list index of a channel's receive (or only) half: 00-89 their own
 // number, 90-99 at 2n - 90; the transmit half is the next index.
 inline int ChannelIndex(int channel) { return channel < 90 ? channel : 2 * channel - 90; }

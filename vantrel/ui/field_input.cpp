@@ -170,7 +170,11 @@ void Vantrel::ReadField() {
     s_.answer = result;
     return;
   }
+  RejectField();
+}
 
+void Vantrel::RejectField() {
+  auto& screen = p_.screen;
   // Invalid entry: message, a key to acknowledge it, then a blank field.
   screen.Beep();
   screen.Beep();
