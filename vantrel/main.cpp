@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/app.h"
+#include "common/files.h"
 #include "sim/sim_link.h"
 #include "vantrel/core/program.h"
 
@@ -13,6 +14,20 @@ int main(int argc, char** argv) {
                              false};
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
+
+  // One vantrel per directory, or their memory files would overwrite each
+  // other's edits. The lock on the configuration is held until the program
+  // ends; it is taken before the terminal, so a second one only says why.
+  common::FileLock directoryLock;
+  try {
+    if (!directoryLock.TryLock(vantrel::kConfigFile)) {
+      std::fputs("vantrel: another vantrel is using this directory\n", stderr);
+      return 1;
+    }
+  } catch (const common::FileError& e) {
+    std::fprintf(stderr, "vantrel: %s\n", e.what());
+    return 1;
+  }
 
   std::unique_ptr<common::LinkPeer> peer;
   if (opts.sim) {
