@@ -1,18 +1,27 @@
-# Shared by scripts/demo and scripts/test: the Debian packages the build
-# needs, and the build itself. Source it; it sets ROOT to the checkout.
+# Shared by the scripts: the Debian packages they need and the two builds.
+# Source it; it sets ROOT to the checkout.
+#   build/           Release build with Debian's hardening flags: the programs
+#                    users run (scripts/demo) and the end-to-end tests against
+#                    them.
+#   build-sanitize/  Debug build with AddressSanitizer and UBSan: every test.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build"
-PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev libhamlib-utils tmux)
+SANITIZE_BUILD_DIR="$ROOT/build-sanitize"
+# To build the programs and their tests.
+BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev)
+# What the tests run besides the programs: rigctl (cross-check), tmux.
+TEST_PACKAGES=(libhamlib-utils tmux)
 
-# Installs missing packages when root; otherwise names the command and fails.
+# Installs the missing ones of the named packages when root; otherwise names
+# the command and fails.
 ensure_packages() {
   if ! command -v dpkg-query >/dev/null 2>&1; then
-    echo "Not a Debian-based system: make sure these are installed: ${PACKAGES[*]}" >&2
+    echo "Not a Debian-based system: make sure these are installed: $*" >&2
     return 0
   fi
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -22,7 +31,7 @@ ensure_packages() {
     echo "Installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
-    apt-get install -y "${missing[@]}"
+    apt-get install -y --no-install-recommends "${missing[@]}"
   else
     echo "These packages are missing: ${missing[*]}" >&2
     echo "Install them with:" >&2
@@ -35,8 +44,24 @@ cpu_count() {
   nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2
 }
 
-# Configures (Debug) and builds everything into build/.
-build_all() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug
-  cmake --build "$BUILD_DIR" -j"$(cpu_count)"
+# Configures build/ (Release, hardened). Everything that uses build/ configures
+# it the same way, so that no script undoes another's settings.
+configure_release() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DENABLE_HARDENING=ON \
+    -DBUILD_TESTING=ON "-DTEST_SUITES=e2e"
+}
+
+# Builds the named targets of build/ (all when none is named).
+build_release() {
+  configure_release
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$BUILD_DIR" -j"$(cpu_count)" "${targets[@]}"
+}
+
+# Configures and builds build-sanitize/ with every test suite.
+build_sanitize() {
+  cmake -S "$ROOT" -B "$SANITIZE_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON \
+    -DBUILD_TESTING=ON "-DTEST_SUITES=common;sim;vantrel;ts940ctl;e2e"
+  cmake --build "$SANITIZE_BUILD_DIR" -j"$(cpu_count)"
 }
