@@ -14,6 +14,9 @@
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0.0.0"
 #endif
+#ifndef PACKAGE_NAME
+#define PACKAGE_NAME "kenwood-cat"
+#endif
 
 namespace common {
 
@@ -43,7 +46,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       return 0;
     }
     if (arg == "--version") {
-      std::cout << info.name << " " << PROJECT_VERSION << "\n";
+      std::cout << info.name << " (" PACKAGE_NAME ") " PROJECT_VERSION "\n";
       return 0;
     }
     if (arg == "--sim") {

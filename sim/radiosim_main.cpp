@@ -24,6 +24,7 @@ void OnSignal(int sig) { stopSignal = sig; }
 
 const char kUsage[] =
     "usage: radiosim ts440|ts940 [--pty] [--pace] [--latency MS] [--log FILE] [--demo]\n"
+    "       radiosim --help | --version\n"
     "\n"
     "Simulates a Kenwood TS-440S or TS-940S on a pseudo-terminal and prints the\n"
     "device path to connect to on the first line. Runs until interrupted.\n"
@@ -32,7 +33,11 @@ const char kUsage[] =
     "  --latency MS   delay before an answer, in ms (default 5)\n"
     "  --log FILE     write every chunk received (\"recv\") and sent (\"send\")\n"
     "                 with its time in ms since start\n"
-    "  --demo         turn the tuning knob now and then by itself\n";
+    "  --demo         turn the tuning knob now and then by itself\n"
+    "  --version      print the version and exit\n"
+    "  --help         print this help and exit\n";
+
+const char kVersion[] = "radiosim (" PACKAGE_NAME ") " PROJECT_VERSION "\n";
 
 std::int64_t MonotonicMs() {
   timespec ts{};
@@ -87,6 +92,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (modelName == "--version") {
+    std::fputs(kVersion, stdout);
+    return 0;
+  }
   sim::Model model;
   if (modelName == "ts440") {
     model = sim::Model::kTs440;
@@ -102,6 +111,9 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::fputs(kVersion, stdout);
       return 0;
     } else if (a == "--pty") {
     } else if (a == "--pace") {

@@ -8,7 +8,7 @@
 #include "ts940ctl/core/program.h"
 
 int main(int argc, char** argv) {
-  const common::AppInfo info{"ts940ctl", "operates a Kenwood TS-940S over its serial CAT link",
+  const common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
                              "/dev/ttyS0", true};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;

@@ -9,7 +9,7 @@
 #include "vantrel/core/program.h"
 
 int main(int argc, char** argv) {
-  const common::AppInfo info{"vantrel", "operate a Kenwood TS-440S over its serial CAT link",
+  const common::AppInfo info{"vantrel", "Operate a Kenwood TS-440S over its serial CAT link.",
                              "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def",
                              false};
   common::AppOptions opts;

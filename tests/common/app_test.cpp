@@ -68,7 +68,7 @@ TEST(CommandLineTest, HelpAndVersionStopWithZero) {
   EXPECT_NE(p.out.find("--no-handshake"), std::string::npos);
   p = ParseArgs(kInfo, {"--version"});
   EXPECT_EQ(p.code, 0);
-  EXPECT_EQ(p.out, std::string("ts940ctl ") + PROJECT_VERSION + "\n");
+  EXPECT_EQ(p.out, std::string("ts940ctl (" PACKAGE_NAME ") ") + PROJECT_VERSION + "\n");
 }
 
 TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
