@@ -1,8 +1,9 @@
 # Shared by the scripts: the Debian packages they need and the two builds.
 # Source it; it sets ROOT to the checkout.
 #   build/           Release build with Debian's hardening flags: the programs
-#                    users run (scripts/demo) and the end-to-end tests against
-#                    them.
+#                    users run (scripts/demo, scripts/package), the end-to-end
+#                    tests against them and the release tests (install,
+#                    manual pages, package).
 #   build-sanitize/  Debug build with AddressSanitizer and UBSan: every test.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,8 +11,10 @@ BUILD_DIR="$ROOT/build"
 SANITIZE_BUILD_DIR="$ROOT/build-sanitize"
 # To build the programs and their tests.
 BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev)
-# What the tests run besides the programs: rigctl (cross-check), tmux.
-TEST_PACKAGES=(libhamlib-utils tmux)
+# What the tests run besides the programs: rigctl (cross-check), tmux,
+# mandoc (manual pages), dpkg-dev and lintian (package), devscripts
+# (hardening-check).
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.
@@ -48,7 +51,7 @@ cpu_count() {
 # it the same way, so that no script undoes another's settings.
 configure_release() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DENABLE_HARDENING=ON \
-    -DBUILD_TESTING=ON "-DTEST_SUITES=e2e"
+    -DBUILD_TESTING=ON "-DTEST_SUITES=e2e;release"
 }
 
 # Builds the named targets of build/ (all when none is named).
