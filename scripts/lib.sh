@@ -3,7 +3,7 @@
 #   build/           Release build with Debian's hardening flags: the programs
 #                    users run (scripts/demo, scripts/package), the end-to-end
 #                    tests against them and the release tests (install,
-#                    manual pages, package).
+#                    manual pages, package, screenshots).
 #   build-sanitize/  Debug build with AddressSanitizer and UBSan: every test.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,8 +13,8 @@ SANITIZE_BUILD_DIR="$ROOT/build-sanitize"
 BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev)
 # What the tests run besides the programs: rigctl (cross-check), tmux,
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
-# (hardening-check).
-TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts)
+# (hardening-check), libxml2-utils (xmllint for the screenshots).
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.
