@@ -49,9 +49,11 @@ cpu_count() {
 
 # Configures build/ (Release, hardened). Everything that uses build/ configures
 # it the same way, so that no script undoes another's settings.
+# It also holds the fault-soak tools, so that scripts/test soaks the programs
+# users run without building them a second time.
 configure_release() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DENABLE_HARDENING=ON \
-    -DBUILD_TESTING=ON "-DTEST_SUITES=e2e;release"
+    -DBUILD_TESTING=ON "-DTEST_SUITES=e2e;release" -DBUILD_BENCH=ON
 }
 
 # Builds the named targets of build/ (all when none is named).
