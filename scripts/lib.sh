@@ -67,6 +67,6 @@ build_release() {
 # Configures and builds build-sanitize/ with every test suite.
 build_sanitize() {
   cmake -S "$ROOT" -B "$SANITIZE_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON \
-    -DBUILD_TESTING=ON "-DTEST_SUITES=common;sim;vantrel;ts940ctl;e2e"
+    -DBUILD_TESTING=ON -DTEST_SUITES=all
   cmake --build "$SANITIZE_BUILD_DIR" -j"$(cpu_count)"
 }
