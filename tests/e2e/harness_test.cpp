@@ -1,11 +1,31 @@
 // The end-to-end harness itself: terminal size, locale, screen read-back,
 // colours, key sequences, and a program wired to radiosim.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/support/pty_terminal.h"
 
 namespace e2e {
 namespace {
+
+// A process that has ended (a zombie counts: it can open nothing).
+bool Gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string field;
+  stat >> field >> field >> field;  // pid, (comm), state
+  return field == "Z" || field == "X";
+}
 
 TEST(HarnessTest, ScreenColoursAndKeysThroughThePseudoTerminal) {
   PtyTerminal term;
@@ -54,6 +74,82 @@ TEST(HarnessTest, ProgramSessionWiresTheProgramToRadiosim) {
   EXPECT_TRUE(session.radio().WaitForLog("send FA00014195000;", 2000));
   ASSERT_TRUE(term.WaitExit(5000));
   EXPECT_EQ(term.ExitStatus(), 0);
+}
+
+// A test process that dies without running destructors (a crash, or the
+// time-out kill of ctest) takes the programs it started with it, even one
+// that ignores the hang-up of its terminal.
+TEST(HarnessTest, ProgramsDieWithTheirTest) {
+  int pids[2];
+  ASSERT_EQ(pipe(pids), 0);
+  pid_t fakeTest = fork();
+  ASSERT_GE(fakeTest, 0);
+  if (fakeTest == 0) {
+    close(pids[0]);
+    auto sim = std::make_unique<RadioSim>();
+    auto term = std::make_unique<PtyTerminal>();
+    if (!sim->Start("ts440")) _exit(1);
+    term->Start({"/bin/sh", "-c", "trap '' HUP; echo READY; exec sleep 60"});
+    if (!term->WaitForText("READY", 10000)) _exit(1);
+    pid_t both[2] = {term->pid(), sim->pid()};
+    if (write(pids[1], both, sizeof both) != static_cast<ssize_t>(sizeof both)) _exit(1);
+    _exit(0);  // no destructors
+  }
+  close(pids[1]);
+  pid_t both[2] = {-1, -1};
+  ssize_t got = read(pids[0], both, sizeof both);
+  close(pids[0]);
+  int raw = 0;
+  waitpid(fakeTest, &raw, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof both));
+  EXPECT_TRUE(WaitUntil([&] { return Gone(both[0]); }, 5000)) << "the program outlived its test";
+  EXPECT_TRUE(WaitUntil([&] { return Gone(both[1]); }, 5000)) << "radiosim outlived its test";
+  for (pid_t pid : both) {
+    if (!Gone(pid)) kill(pid, SIGKILL);
+  }
+}
+
+// A program that leaves something running when it ends (a shell's
+// background job that ignores the hang-up) does not leave it behind.
+TEST(HarnessTest, WhatAProgramStartedEndsWithIt) {
+  PtyTerminal term;
+  term.Start({"/bin/sh", "-c", "trap '' HUP; sleep 60 & echo \"BACKGROUND $!\"; read line"});
+  ASSERT_TRUE(term.WaitForText("BACKGROUND ", 5000)) << term.Screen();
+  const std::string row = term.Row(1);
+  const pid_t background = std::stoi(row.substr(row.find("BACKGROUND ") + 11));
+  term.Send("\r");
+  ASSERT_TRUE(term.WaitExit(5000));
+  EXPECT_TRUE(WaitUntil([&] { return Gone(background); }, 5000));
+  if (!Gone(background)) kill(background, SIGKILL);
+}
+
+// Once a simulator has stopped, the device its programs were given names
+// nothing, even when the kernel gives its pseudo-terminal number to a new
+// pseudo-terminal (another test's simulator).
+TEST(HarnessTest, DeviceOfAStoppedSimulatorNamesNothing) {
+  RadioSim sim;
+  ASSERT_TRUE(sim.Start("ts940")) << sim.error();
+  const std::string device = sim.device();
+  const std::string pty = sim.ptyPath();
+  EXPECT_EQ(sim.Stop(), 0);
+  // The lowest free number is given out first: hold new pseudo-terminals
+  // until the old number comes back (or others have taken it).
+  std::vector<int> held;
+  bool reused = false;
+  for (int i = 0; i < 64 && !reused; ++i) {
+    int master = -1, slave = -1;
+    char name[64];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) break;
+    held.push_back(master);
+    held.push_back(slave);
+    reused = pty == name;
+  }
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const int err = errno;
+  EXPECT_LT(fd, 0) << device << " still opens" << (reused ? ", now another pseudo-terminal" : "");
+  EXPECT_EQ(err, ENOENT);
+  if (fd >= 0) close(fd);
+  for (int h : held) close(h);
 }
 
 // The programs are placeholders until they can draw; they must at least

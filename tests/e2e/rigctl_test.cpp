@@ -43,6 +43,12 @@ class RigctlTest : public ::testing::Test {
     return ("\n" + r.output).find("\n" + line + "\n") != std::string::npos;
   }
 
+  // The simulator received these bytes (its log may split or join commands).
+  bool WaitReceived(const std::string& bytes) {
+    return sim_.WaitForReceived(
+        [&](const std::string& r) { return r.find(bytes) != std::string::npos; }, 5000);
+  }
+
   std::string rigctl_;
   std::string model_;
   RadioSim sim_;
@@ -61,7 +67,7 @@ TEST_F(RigctlTest, Ts440FrequencyModeAndVfo) {
     SerialClient port(sim_.device());
     port.Write("fn1;");
   }
-  ASSERT_TRUE(sim_.WaitForLog("recv fn1;", 2000));
+  ASSERT_TRUE(WaitReceived("fn1;")) << sim_.Log();
   r = Rigctl({"v", "f"});
   EXPECT_TRUE(HasLine(r, "VFOB")) << r.output;
   EXPECT_TRUE(HasLine(r, "7050000")) << r.output;
@@ -72,12 +78,12 @@ TEST_F(RigctlTest, Ts440SetFrequencyAndReadMemory) {
   RunResult r = Rigctl({"F", "7123450", "f"});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(HasLine(r, "7123450")) << r.output;
-  EXPECT_NE(sim_.Log().find("recv FA00007123450;"), std::string::npos) << sim_.Log();
+  EXPECT_TRUE(WaitReceived("FA00007123450;")) << sim_.Log();
 
   // rigctl itself fails after this exchange; the exchange is checked on the wire.
   Rigctl({"h", "5", "1"});
-  EXPECT_TRUE(sim_.WaitForLog("recv MR0005;", 2000)) << sim_.Log();
-  EXPECT_TRUE(sim_.WaitForLog("send MR000500018100000200000;", 2000)) << sim_.Log();
+  EXPECT_TRUE(WaitReceived("MR0005;")) << sim_.Log();
+  EXPECT_TRUE(sim_.WaitForLog("send MR000500018100000200000;", 5000)) << sim_.Log();
 }
 
 TEST_F(RigctlTest, Ts940FrequencyModeVfoAndSet) {
@@ -88,16 +94,15 @@ TEST_F(RigctlTest, Ts940FrequencyModeVfoAndSet) {
   EXPECT_TRUE(HasLine(r, "USB")) << r.output;
   EXPECT_TRUE(HasLine(r, "VFOA")) << r.output;
   EXPECT_TRUE(HasLine(r, "7123450")) << r.output;
-  EXPECT_NE(sim_.Log().find("recv FA00007123450;"), std::string::npos) << sim_.Log();
+  EXPECT_TRUE(WaitReceived("FA00007123450;")) << sim_.Log();
 }
 
 TEST_F(RigctlTest, Ts940MemoryReadUsesAnotherFormat) {
   StartSim("ts940");
   RunResult r = Rigctl({"h", "5", "1"});
   EXPECT_NE(r.output.find("timed out"), std::string::npos) << r.output;
-  std::string log = sim_.Log();
-  EXPECT_NE(log.find("recv MR0005;"), std::string::npos) << log;
-  EXPECT_EQ(log.find("send MR"), std::string::npos) << log;
+  EXPECT_TRUE(WaitReceived("MR0005;")) << sim_.Log();
+  EXPECT_EQ(sim_.Log().find("send MR"), std::string::npos) << sim_.Log();
   // The TS-940S form of the same read is answered.
   SerialClient port(sim_.device());
   port.Write("MR0109;\r");

@@ -40,12 +40,17 @@ TEST(Ts940ctlCoreSession, StartsPollsFollowsTheKnobAndQuits) {
   // The demo knob moves the frequency of VFO A; the poll brings it in.
   ASSERT_TRUE(term.WaitFor([&] { return Readout(term) != " 14.195.00"; }, 15000))
       << term.Screen();
-  EXPECT_TRUE(session.radio().WaitForLog("recv LK;HD;MS;IF;\\r", 1000));
+  EXPECT_NE(session.radio().Received().find("LK;HD;MS;IF;\r"), std::string::npos);
 
   term.Send("Q");
   ASSERT_TRUE(term.WaitExit(5000)) << term.Screen();
   EXPECT_EQ(term.ExitStatus(), 0);
-  EXPECT_TRUE(session.radio().WaitForLog("recv LO;\\r", 2000)) << session.radio().Log();
+  // QUIT's "LO;" is the last line on the wire; the simulator may read it in
+  // one chunk with the poll before it.
+  EXPECT_TRUE(session.radio().WaitForReceived(
+      [](const std::string& r) { return r.size() >= 4 && r.compare(r.size() - 4, 4, "LO;\r") == 0; },
+      5000))
+      << session.radio().Log();
 }
 
 TEST(Ts940ctlCoreSession, MissingDeviceLeavesTheErrorTextsVisible) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,19 +41,41 @@ int DecodeStatus(int raw) {
   return -1;
 }
 
-// Ends a child: SIGTERM, a short grace time, then SIGKILL. Returns its status.
-int EndChild(pid_t pid, int graceMs) {
+// Called in a freshly forked child: it is killed when the test process ends
+// (also by a crash or a time-out kill, which run no destructors), so no
+// program outlives its test.
+void DieWithTheTest(pid_t testPid) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != testPid) _exit(127);  // the test ended before the line above
+}
+
+// True once the child has ended; it is left unreaped, so that its pid (and
+// process group id) cannot be reused while the group is being ended.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Kills what is left of the ended child's process group (programs it
+// started), then reaps the child. Returns its status.
+int ReapGroup(pid_t pid) {
+  kill(-pid, SIGKILL);
   int raw = 0;
-  if (waitpid(pid, &raw, WNOHANG) == pid) return DecodeStatus(raw);
-  kill(pid, SIGTERM);
-  std::int64_t deadline = NowMs() + graceMs;
-  while (NowMs() < deadline) {
-    if (waitpid(pid, &raw, WNOHANG) == pid) return DecodeStatus(raw);
-    usleep(5000);
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, &raw, 0);
-  return -1;
+  return DecodeStatus(raw);
+}
+
+// Ends a child that leads its own process group, with everything in the
+// group: SIGTERM, a grace time, then SIGKILL. Returns the child's status.
+int EndGroup(pid_t pid, int graceMs) {
+  if (!HasEnded(pid)) {
+    kill(-pid, SIGTERM);
+    std::int64_t deadline = NowMs() + graceMs;
+    while (!HasEnded(pid) && NowMs() < deadline) usleep(2000);
+  }
+  return ReapGroup(pid);
 }
 
 std::vector<char*> CArgs(const std::vector<std::string>& argv) {
@@ -108,9 +131,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   RunResult result;
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  const pid_t testPid = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    DieWithTheTest(testPid);
     setpgid(0, 0);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
@@ -128,7 +153,6 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     int left = static_cast<int>(deadline - NowMs());
     if (left <= 0) {
       result.timedOut = true;
-      kill(-pid, SIGKILL);
       break;
     }
     pollfd pfd{out[0], POLLIN, 0};
@@ -139,20 +163,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     result.output.append(buf, static_cast<std::size_t>(n));
   }
   close(out[0]);
-  int raw = 0;
   if (!result.timedOut) {
     // Output closed; give the process the rest of the time to end.
-    while (waitpid(pid, &raw, WNOHANG) == 0) {
+    while (!HasEnded(pid)) {
       if (NowMs() >= deadline) {
         result.timedOut = true;
-        kill(-pid, SIGKILL);
         break;
       }
       usleep(2000);
     }
   }
-  if (result.timedOut) waitpid(pid, &raw, 0);
-  result.status = DecodeStatus(raw);
+  // Whatever it left running in its group ends with it.
+  result.status = ReapGroup(pid);
   return result;
 }
 
@@ -168,7 +190,7 @@ PtyTerminal::PtyTerminal(int rows, int cols) : rows_(rows), cols_(cols) {
 }
 
 PtyTerminal::~PtyTerminal() {
-  if (pid_ > 0 && status_ < 0) EndChild(pid_, 500);
+  if (pid_ > 0 && status_ < 0) status_ = EndGroup(pid_, 1000);
   if (master_ >= 0) close(master_);
   vterm_free(vt_);
 }
@@ -187,9 +209,13 @@ void PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<
   ws.ws_row = static_cast<unsigned short>(rows_);
   ws.ws_col = static_cast<unsigned short>(cols_);
   int master = -1;
+  const pid_t testPid = getpid();
+  // The child leads a new session and process group (forkpty), so ending
+  // the group ends what the program started too.
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) throw std::runtime_error("forkpty: " + std::string(std::strerror(errno)));
   if (pid == 0) {
+    DieWithTheTest(testPid);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
@@ -205,6 +231,7 @@ void PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<
   master_ = master;
   pid_ = pid;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);  // programs started later do not hold this terminal
 }
 
 void PtyTerminal::Send(std::string_view bytes) {
@@ -266,17 +293,16 @@ void PtyTerminal::Pump(int waitMs) {
     }
     break;  // nothing more now, or EIO once the program has gone
   }
-  Reap(false);
+  Reap();
 }
 
-void PtyTerminal::Reap(bool block) {
+void PtyTerminal::Reap() {
   if (pid_ <= 0 || status_ >= 0) return;
-  int raw = 0;
-  if (waitpid(pid_, &raw, block ? 0 : WNOHANG) == pid_) status_ = DecodeStatus(raw);
+  if (HasEnded(pid_)) status_ = ReapGroup(pid_);
 }
 
 bool PtyTerminal::Running() {
-  Reap(false);
+  Reap();
   return pid_ > 0 && status_ < 0;
 }
 
@@ -358,12 +384,15 @@ bool RadioSim::Start(const std::string& model, const std::vector<std::string>& e
     error_ = "pipe failed";
     return false;
   }
+  const pid_t testPid = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     error_ = "fork failed";
     return false;
   }
   if (pid == 0) {
+    DieWithTheTest(testPid);
+    setpgid(0, 0);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(out[1], 1);
@@ -393,13 +422,24 @@ bool RadioSim::Start(const std::string& model, const std::vector<std::string>& e
     Stop(500);
     return false;
   }
-  device_ = line.substr(0, nl);
+  ptyPath_ = line.substr(0, nl);
+  // Programs get a name of this test's own: once the simulator has stopped,
+  // a program that reopens its device finds nothing, even when the kernel
+  // has given the pseudo-terminal's number to another test meanwhile.
+  const std::string link = dir_.File("ttyRADIO");
+  if (symlink(ptyPath_.c_str(), link.c_str()) != 0) {
+    error_ = "symlink " + link + ": " + std::strerror(errno);
+    Stop(500);
+    return false;
+  }
+  device_ = link;
   return true;
 }
 
 int RadioSim::Stop(int timeoutMs) {
+  if (!device_.empty()) unlink(device_.c_str());
   if (pid_ <= 0) return -1;
-  int status = EndChild(pid_, timeoutMs);
+  int status = EndGroup(pid_, timeoutMs);
   pid_ = -1;
   return status;
 }
@@ -415,6 +455,39 @@ std::string RadioSim::Log() const {
 
 bool RadioSim::WaitForLog(std::string_view text, int timeoutMs) const {
   return WaitUntil([&] { return Log().find(text) != std::string::npos; }, timeoutMs);
+}
+
+std::string RadioSim::Received() const {
+  // Log lines: "<ms> recv <bytes>", with \r, \n, \\ and \xHH escaped.
+  std::istringstream log(Log());
+  std::string line, bytes;
+  while (std::getline(log, line)) {
+    std::size_t at = line.find(" recv ");
+    if (at == std::string::npos) continue;
+    for (std::size_t i = at + 6; i < line.size(); ++i) {
+      if (line[i] != '\\' || i + 1 >= line.size()) {
+        bytes += line[i];
+        continue;
+      }
+      char e = line[++i];
+      if (e == 'r') {
+        bytes += '\r';
+      } else if (e == 'n') {
+        bytes += '\n';
+      } else if (e == 'x' && i + 2 < line.size()) {
+        bytes += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        bytes += e;
+      }
+    }
+  }
+  return bytes;
+}
+
+bool RadioSim::WaitForReceived(const std::function<bool(const std::string&)>& cond,
+                               int timeoutMs) const {
+  return WaitUntil([&] { return cond(Received()); }, timeoutMs);
 }
 
 // ProgramSession --------------------------------------------------------------

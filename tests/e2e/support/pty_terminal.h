@@ -40,6 +40,10 @@ struct RunResult {
   int status = -1;     // exit code, or 128 + signal number
   std::string output;  // stdout and stderr together
 };
+// Every program these helpers start dies with the test process, leads a
+// process group of its own, and is ended together with what it started
+// (when it ends, when it is stopped, and when the test ends it).
+
 // Runs argv (argv[0] a path) with stdin from /dev/null; kills it after
 // timeoutMs.
 RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs);
@@ -68,7 +72,7 @@ struct CellInfo {
 class PtyTerminal {
  public:
   explicit PtyTerminal(int rows = 25, int cols = 80);
-  ~PtyTerminal();  // ends a child that still runs (SIGTERM, then SIGKILL)
+  ~PtyTerminal();  // ends a child that still runs, with its group (SIGTERM, then SIGKILL)
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
@@ -105,7 +109,7 @@ class PtyTerminal {
   const std::string& Output() const { return output_; }
 
  private:
-  void Reap(bool block);
+  void Reap();
   static void OnVtermOutput(const char* s, std::size_t len, void* user);
 
   int rows_, cols_;
@@ -118,6 +122,8 @@ class PtyTerminal {
 };
 
 // radiosim on its own pseudo-terminal, with --log into a temporary file.
+// Programs reach it through device(), a link in the simulator's own
+// temporary directory that is removed before the simulator stops.
 class RadioSim {
  public:
   RadioSim() = default;
@@ -129,19 +135,27 @@ class RadioSim {
   // False (with a message in error()) when it does not start.
   bool Start(const std::string& model, const std::vector<std::string>& extraArgs = {},
              int timeoutMs = 5000);
-  // Ends it with SIGTERM; returns its exit status (or -1 after a forced kill).
+  // Removes the device link and ends it with SIGTERM; returns its exit
+  // status (128 + 9 after a forced kill, -1 when it was not running).
   int Stop(int timeoutMs = 3000);
 
   const std::string& device() const { return device_; }
+  const std::string& ptyPath() const { return ptyPath_; }  // the /dev/pts name behind it
   const std::string& logPath() const { return logPath_; }
+  pid_t pid() const { return pid_; }
   const std::string& error() const { return error_; }
   std::string Log() const;  // the log so far
   bool WaitForLog(std::string_view text, int timeoutMs) const;
+  // Every byte received so far, in order (a program's command lines may
+  // arrive split or joined in the log's chunks).
+  std::string Received() const;
+  bool WaitForReceived(const std::function<bool(const std::string&)>& cond, int timeoutMs) const;
 
  private:
   TempDir dir_;
   pid_t pid_ = -1;
   std::string device_;
+  std::string ptyPath_;
   std::string logPath_;
   std::string error_;
 };
