@@ -48,9 +48,11 @@ std::string OpenFailure(const std::string& device, int err, SerialErrorKind& kin
     case EACCES:
     case EPERM:
       kind = SerialErrorKind::kPermissionDenied;
+      // The hint has a line of its own, so that neither line is wider than
+      // a terminal of 80 columns.
       return device +
-             ": permission denied (join the dialout group: sudo usermod -aG dialout $USER, then log "
-             "in again)";
+             ": permission denied\n"
+             "Join the dialout group: sudo usermod -aG dialout $USER, then log in again.";
     case EBUSY:
       kind = SerialErrorKind::kInUse;
       return device + " is in use by another program";

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "common/testing/virtual_platform.h"
+#include "tests/common/temp_dir.h"
 
 namespace common {
 namespace {
@@ -124,6 +129,44 @@ TEST(SerialOpenTest, FailuresNameTheDevice) {
     EXPECT_NE(std::string(e.what()).find("/dev/null: not a serial device"), std::string::npos);
   }
   EXPECT_FALSE(port.IsOpen());
+}
+
+// The hint to join the dialout group stands on a line of its own that fits
+// a terminal of 80 columns, so it never wraps in the middle of a word.
+TEST(SerialOpenTest, PermissionDeniedPutsTheHintOnItsOwnLine) {
+  testing::TempDir dir;
+  const std::string device = dir.File("ttyS0");
+  std::ofstream(device).put('x');
+  ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root may open anything: the open is tried as nobody.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string report = "opened";
+    try {
+      TermiosSerialPort port;
+      port.Open({device, 4800, 1});
+    } catch (const SerialError& e) {
+      report = (e.kind() == SerialErrorKind::kPermissionDenied ? "denied:" : "other:") +
+               std::string(e.what());
+    }
+    ssize_t n = ::write(out[1], report.data(), report.size());
+    ::_exit(n == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  const std::string first = "denied:" + device + ": permission denied\n";
+  ASSERT_EQ(report.substr(0, first.size()), first) << report;
+  const std::string hint = report.substr(first.size());
+  EXPECT_EQ(hint, "Join the dialout group: sudo usermod -aG dialout $USER, then log in again.");
+  EXPECT_LE(hint.size(), 80u);
 }
 
 TEST_F(PtyTest, VanishedDeviceIsAFault) {
