@@ -34,7 +34,7 @@ namespace {
 // Everything here is touched by signal handlers: plain data only.
 
 int gPipe[2] = {-1, -1};                       // self-pipe: a handler wakes the wait
-volatile sig_atomic_t gTermSignal = 0;         // SIGTERM/SIGHUP/SIGINT received
+volatile sig_atomic_t gTermSignal = 0;         // an ending signal received
 volatile sig_atomic_t gResized = 0;            // SIGWINCH received
 volatile sig_atomic_t gCursesActive = 0;       // the terminal is in our mode
 termios gSavedTermios{};                       // the terminal as we found it
@@ -44,8 +44,30 @@ std::terminate_handler gPreviousTerminate = nullptr;
 // Leaves the alternate screen, resets attributes, shows the cursor.
 constexpr char kResetSequence[] = "\033[0m\033[?25h\033[?1049l\r\n";
 
-constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends a process is handled, so that the
+// terminal is never left raw, on the alternate screen, with the cursor hidden.
+// Requests to end, and the other signals that end a process without a core
+// dump (the real-time signals too, see ForEachEndingSignal): the wait in
+// progress ends, the terminal is restored, the program exits with 128 + the
+// signal. Acted on at a wait, never in the middle of writing a file.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT};
+// Faults, and the signals that dump core by default (SIGQUIT among them): the
+// terminal is restored at once, then the default action ends the process.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU};
+// Not an end at all: a write to a closed pipe or socket fails with EPIPE, a
+// write beyond the file size limit with EFBIG, and the program reports it like
+// any failed write. Caught rather than ignored, so that the commands run
+// through the shell start with their default actions.
+constexpr int kHarmlessSignals[] = {SIGPIPE, SIGXFSZ};
+
+template <typename F>
+void ForEachEndingSignal(F f) {
+  for (int sig : kEndingSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
 struct sigaction gOldActions[NSIG];
 
 void WakePipe() {
@@ -82,6 +104,8 @@ void OnFatalSignal(int sig) {
   ::raise(sig);
 }
 
+void OnHarmlessSignal(int) {}
+
 void RestoreTerminal() {
   if (!gCursesActive) return;
   gCursesActive = 0;
@@ -100,12 +124,18 @@ void InstallHandlers() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a signal ends the poll of a wait
-  for (int sig : kWatchedSignals) ::sigaction(sig, &sa, &gOldActions[sig]);
+  ForEachEndingSignal([&](int sig) { ::sigaction(sig, &sa, &gOldActions[sig]); });
+  ::sigaction(SIGWINCH, &sa, &gOldActions[SIGWINCH]);
   struct sigaction fatal{};
   fatal.sa_handler = OnFatalSignal;
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int sig : kFatalSignals) ::sigaction(sig, &fatal, &gOldActions[sig]);
+  struct sigaction harmless{};
+  harmless.sa_handler = OnHarmlessSignal;
+  sigemptyset(&harmless.sa_mask);
+  harmless.sa_flags = SA_RESTART;
+  for (int sig : kHarmlessSignals) ::sigaction(sig, &harmless, &gOldActions[sig]);
   gPreviousTerminate = std::set_terminate(OnTerminate);
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
@@ -115,8 +145,10 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (int sig : kWatchedSignals) ::sigaction(sig, &gOldActions[sig], nullptr);
+  ForEachEndingSignal([](int sig) { ::sigaction(sig, &gOldActions[sig], nullptr); });
+  ::sigaction(SIGWINCH, &gOldActions[SIGWINCH], nullptr);
   for (int sig : kFatalSignals) ::sigaction(sig, &gOldActions[sig], nullptr);
+  for (int sig : kHarmlessSignals) ::sigaction(sig, &gOldActions[sig], nullptr);
   std::set_terminate(gPreviousTerminate);
 }
 
@@ -143,7 +175,7 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 
 }  // namespace
 
-// Wakes a wait for SIGWINCH / SIGTERM / SIGHUP through the self-pipe.
+// Wakes a wait for SIGWINCH and the ending signals through the self-pipe.
 struct SignalSource : WakeSource {
   int WakeFd() const override { return gPipe[0]; }
   bool InputReady() override;

@@ -1,7 +1,7 @@
 // The terminal back end: renders a Screen through ncursesw (CP437 glyphs as
 // Unicode, 16 colours and blink, only changed cells), and reads keys from the
 // terminal through KeyDecoder. Restores the terminal on exit, on a fatal
-// error and on SIGTERM/SIGHUP.
+// error and on every signal that ends the process.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,9 @@
 
 namespace common {
 
-// Thrown out of a wait when SIGTERM or SIGHUP arrived; main() catches it,
-// restores the terminal and exits.
+// Thrown out of a wait when a signal that ends the program arrived (SIGTERM,
+// SIGHUP, SIGINT, SIGUSR1, ...); RunOnTerminal catches it, restores the
+// terminal and exits with 128 + the signal.
 struct TerminationRequested {
   int signal;
 };

@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,8 +102,12 @@ class TerminalChild {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
+    const pid_t testPid = ::getpid();
     pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+      if (::getppid() != testPid) ::_exit(127);
+      ::prctl(PR_SET_DUMPABLE, 0);  // signals that dump core leave no core file
       ::setenv("TERM", "xterm-256color", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       AppOptions opts;
@@ -138,6 +144,12 @@ class TerminalChild {
     ::ioctl(master_, TIOCSWINSZ, &ws);
   }
   void Signal(int sig) { ::kill(pid_, sig); }
+  // The line settings of the terminal as the child left them.
+  termios Settings() const {
+    termios tio{};
+    ::tcgetattr(master_, &tio);
+    return tio;
+  }
   // Exit status (or 1000 + signal), reading output meanwhile.
   int Wait() {
     for (int i = 0; i < 1000; ++i) {  // up to 10 s
@@ -208,12 +220,62 @@ TEST(RunOnTerminalTest, SmallTerminalAsksForMoreRoomUntilResized) {
   EXPECT_EQ(child.Wait(), 8);
 }
 
-TEST(RunOnTerminalTest, TerminationSignalEndsTheWaitWithItsCode) {
-  for (int sig : {SIGTERM, SIGHUP}) {
-    TerminalChild child(25, 80, GreetAndReadKeys);
-    ASSERT_TRUE(child.WaitFor("Hello"));
-    child.Signal(sig);
-    EXPECT_EQ(child.Wait(), 128 + sig);
+// The terminal as a user finds it after the program: line editing, echo and
+// the other settings a new pseudo-terminal starts with back, the normal
+// screen, the cursor shown.
+void ExpectRestored(const TerminalChild& child) {
+  const termios after = child.Settings();
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  EXPECT_EQ(after.c_iflag & (ICRNL | IXON), static_cast<tcflag_t>(ICRNL | IXON));
+  EXPECT_EQ(after.c_oflag & OPOST, static_cast<tcflag_t>(OPOST));
+  const std::string& out = child.Output();
+  const auto entered = out.rfind("\x1b[?1049h");
+  ASSERT_NE(entered, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << "alternate screen left";
+  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l")) << "cursor shown";
+}
+
+TEST(RunOnTerminalTest, EverySignalThatEndsTheProcessRestoresTheTerminal) {
+  enum Outcome { kExitCode, kKilledBySignal, kKeepsRunning };
+  const struct {
+    int signal;
+    Outcome outcome;
+  } cases[] = {
+      // Requests to end and the other signals that end a process without a
+      // core dump: the program leaves at its wait with 128 + the signal.
+      {SIGTERM, kExitCode}, {SIGHUP, kExitCode}, {SIGINT, kExitCode}, {SIGUSR1, kExitCode},
+      {SIGUSR2, kExitCode}, {SIGALRM, kExitCode}, {SIGVTALRM, kExitCode}, {SIGPROF, kExitCode},
+      {SIGIO, kExitCode}, {SIGPWR, kExitCode}, {SIGSTKFLT, kExitCode}, {SIGRTMIN, kExitCode},
+      {SIGRTMAX, kExitCode},
+      // Signals that dump core by default keep their default action.
+      {SIGQUIT, kKilledBySignal}, {SIGXCPU, kKilledBySignal}, {SIGSYS, kKilledBySignal},
+      {SIGTRAP, kKilledBySignal},
+      // A closed pipe or socket, a file size limit: failed writes, not an end.
+      {SIGPIPE, kKeepsRunning}, {SIGXFSZ, kKeepsRunning},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    TerminalChild child(25, 80, [](Platform& p) {
+      p.screen.SetCursorVisible(false);
+      return GreetAndReadKeys(p);
+    });
+    ASSERT_TRUE(child.WaitFor("Hello")) << child.Output();
+    child.Signal(c.signal);
+    switch (c.outcome) {
+      case kExitCode:
+        EXPECT_EQ(child.Wait(), 128 + c.signal);
+        break;
+      case kKilledBySignal:
+        EXPECT_EQ(child.Wait(), 1000 + c.signal);
+        break;
+      case kKeepsRunning:
+        child.Type("x");
+        ASSERT_TRUE(child.WaitFor("got 1")) << child.Output();
+        child.Type("q");
+        EXPECT_EQ(child.Wait(), 8);
+        break;
+    }
+    ExpectRestored(child);
   }
 }
 
