@@ -24,6 +24,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 #undef move  // std::move is meant below
 
 namespace common {
@@ -169,6 +170,18 @@ char AsciiFallback(unsigned char ch) {
   return '?';
 }
 
+// Whether the terminal type is one this program can draw on: known to
+// terminfo and able to put the cursor anywhere. A "dumb" terminal or a
+// printer is known but would show one unusable line.
+bool UsableTerminalType() {
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+  char* cup = tigetstr("cup");
+  const bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);  // newterm sets the terminal up again
+  return usable;
+}
+
 // PC colour number (0-7) to curses colour.
 constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -250,7 +263,7 @@ Terminal::Terminal(Screen& screen, Clock& clock) : impl_(std::make_unique<Impl>(
   // Our SIGWINCH handler goes in first, so curses does not install its own.
   InstallHandlers();
 
-  impl_->term = newterm(nullptr, stdout, stdin);
+  if (UsableTerminalType()) impl_->term = newterm(nullptr, stdout, stdin);
   if (!impl_->term) {
     RemoveHandlers();
     ::close(gPipe[0]);

@@ -98,7 +98,8 @@ TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
 // given size. The test talks to it through the master side.
 class TerminalChild {
  public:
-  TerminalChild(int rows, int cols, std::function<int(Platform&)> body) {
+  TerminalChild(int rows, int cols, std::function<int(Platform&)> body,
+                const char* term = "xterm-256color") {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -108,7 +109,7 @@ class TerminalChild {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
       if (::getppid() != testPid) ::_exit(127);
       ::prctl(PR_SET_DUMPABLE, 0);  // signals that dump core leave no core file
-      ::setenv("TERM", "xterm-256color", 1);
+      ::setenv("TERM", term, 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       AppOptions opts;
       opts.programName = "testprog";
@@ -276,6 +277,18 @@ TEST(RunOnTerminalTest, EverySignalThatEndsTheProcessRestoresTheTerminal) {
         break;
     }
     ExpectRestored(child);
+  }
+}
+
+// A terminal that cannot put the cursor anywhere is refused as an unknown
+// one is, before anything is drawn.
+TEST(RunOnTerminalTest, TerminalWithoutCursorAddressingIsRefused) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    TerminalChild child(25, 80, GreetAndReadKeys, term);
+    EXPECT_EQ(child.Wait(), 1);
+    EXPECT_EQ(child.Output(), std::string("testprog: cannot use the terminal type \"") + term +
+                                  "\"\r\n");
   }
 }
 
