@@ -9,7 +9,7 @@ void MemorySerialPort::Open(const SerialSettings& settings) {
   if (failOpen_) throw SerialError(failKind_, settings.device + ": cannot open (simulated failure)");
   open_ = true;
   ++openCount_;
-  rx_.clear();
+  rx_.Clear();
   held_.clear();
 }
 
@@ -29,7 +29,7 @@ void MemorySerialPort::Pull() {
   std::int64_t now = clock_.NowMs();
   if (!held_.empty()) Deliver(now);
   while (!injected_.empty() && injected_.begin()->first <= now) {
-    rx_ += injected_.begin()->second.bytes;
+    rx_.Append(injected_.begin()->second.bytes);
     injected_.erase(injected_.begin());
   }
   if (peer_) {
@@ -37,7 +37,7 @@ void MemorySerialPort::Pull() {
     // What was announced has been taken: a later event at the same time
     // must wake a wait again.
     if (!bytes.empty()) peerAnnounced_ = kNever;
-    rx_ += bytes;
+    rx_.Append(bytes);
     if (peer_->TakeLineError(now)) lineError_ = true;
   }
 }
@@ -45,16 +45,13 @@ void MemorySerialPort::Pull() {
 std::size_t MemorySerialPort::Waiting() {
   CheckGone();
   Pull();
-  return rx_.size();
+  return rx_.Size();
 }
 
 std::string MemorySerialPort::Read(std::size_t n) {
   CheckGone();
   Pull();
-  n = std::min(n, rx_.size());
-  std::string out = rx_.substr(0, n);
-  rx_.erase(0, n);
-  return out;
+  return rx_.Take(n);
 }
 
 void MemorySerialPort::Write(std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/input_buffer.h"
 #include "common/serial.h"
 
 namespace common {
@@ -49,6 +50,7 @@ class MemorySerialPort : public SerialPort {
   bool Cts() override;
   bool Dsr() override;
   bool TakeLineError() override;
+  std::uint64_t DroppedInput() const override { return rx_.Dropped(); }
   std::int64_t NextWakeMs() const override;
   bool InputReady() override;
   void WokeAt(std::int64_t nowMs) override;
@@ -74,7 +76,7 @@ class MemorySerialPort : public SerialPort {
   const SerialSettings& LastSettings() const { return settings_; }
   int OpenCount() const { return openCount_; }
   // Bytes that arrived but were not read yet.
-  const std::string& Buffered() const { return rx_; }
+  std::string_view Buffered() const { return rx_.View(); }
 
  private:
   void Pull();
@@ -86,7 +88,7 @@ class MemorySerialPort : public SerialPort {
   bool open_ = false;
   SerialSettings settings_;
   int openCount_ = 0;
-  std::string rx_;
+  InputBuffer rx_;
   struct Injected {
     std::string bytes;
     bool announced = false;

@@ -18,6 +18,11 @@ namespace {
 
 // How long one write may wait for room in the driver's buffer.
 constexpr int kWriteTimeoutMs = 5000;
+// Most bytes one look at the driver takes. A flood that arrives as fast as it
+// is read cannot hold the program here; what the driver still holds (at most
+// a few tens of KiB) is taken at the next look, and the buffer keeps the
+// latest of it.
+constexpr std::size_t kMaxReadPerFill = 4 * InputBuffer::kDefaultCapacity;
 
 bool SpeedOf(int baud, speed_t& speed) {
   static constexpr struct {
@@ -134,7 +139,7 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   flowControl_ = settings.ctsFlowControl;
   noModemLines_ = false;
   device_ = dev;
-  buffer_.clear();
+  buffer_.Clear();
   markBytes_.clear();
   lineError_ = false;
   faultErr_ = 0;
@@ -160,7 +165,7 @@ void TermiosSerialPort::Close() {
   }
   ::close(fd_);  // releases the lock too
   fd_ = -1;
-  buffer_.clear();
+  buffer_.Clear();
   markBytes_.clear();
 }
 
@@ -170,23 +175,25 @@ void TermiosSerialPort::Fault(const char* what, int err) {
 }
 
 void TermiosSerialPort::Unmark(std::string_view raw) {
+  std::string plain;
+  plain.reserve(raw.size());
   for (char ch : raw) {
     const unsigned char b = static_cast<unsigned char>(ch);
     if (markBytes_.empty()) {
       if (b == 0xFF) {
         markBytes_ = "\xff";
       } else {
-        buffer_ += ch;
+        plain += ch;
       }
     } else if (markBytes_.size() == 1) {
       if (b == 0xFF) {
-        buffer_ += '\xff';
+        plain += '\xff';
         markBytes_.clear();
       } else if (b == 0x00) {
         markBytes_ += '\0';
       } else {  // not a marking after all
-        buffer_ += '\xff';
-        buffer_ += ch;
+        plain += '\xff';
+        plain += ch;
         markBytes_.clear();
       }
     } else {
@@ -195,16 +202,18 @@ void TermiosSerialPort::Unmark(std::string_view raw) {
       markBytes_.clear();
     }
   }
+  buffer_.Append(plain);
 }
 
 void TermiosSerialPort::Fill() {
   if (fd_ < 0) throw SerialError(SerialErrorKind::kOther, device_ + ": port is not open");
   if (faultErr_ != 0) Fault("read", faultErr_);
   char buf[4096];
-  for (;;) {
+  for (std::size_t taken = 0; taken < kMaxReadPerFill;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       Unmark(std::string_view(buf, static_cast<std::size_t>(n)));
+      taken += static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) {
@@ -227,26 +236,25 @@ void TermiosSerialPort::Fill() {
 bool TermiosSerialPort::InputReady() {
   if (fd_ < 0) return false;
   if (faultErr_ != 0) return true;
-  std::size_t before = buffer_.size();
+  const std::size_t before = buffer_.Size();
+  const std::uint64_t droppedBefore = buffer_.Dropped();
   try {
     Fill();
   } catch (const SerialError&) {
     return true;  // the next Waiting/Read reports it
   }
-  return buffer_.size() > before;
+  // A full buffer that took new bytes (dropping old ones) has new input too.
+  return buffer_.Size() > before || buffer_.Dropped() > droppedBefore;
 }
 
 std::size_t TermiosSerialPort::Waiting() {
   Fill();
-  return buffer_.size();
+  return buffer_.Size();
 }
 
 std::string TermiosSerialPort::Read(std::size_t n) {
   Fill();
-  n = std::min(n, buffer_.size());
-  std::string out = buffer_.substr(0, n);
-  buffer_.erase(0, n);
-  return out;
+  return buffer_.Take(n);
 }
 
 void TermiosSerialPort::Write(std::string_view bytes) {

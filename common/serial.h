@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/input_buffer.h"
 #include "common/wake.h"
 
 namespace common {
@@ -65,6 +66,10 @@ class SerialPort : public WakeSource {
   // True once for every framing, parity, overrun or break condition received
   // since the last call.
   virtual bool TakeLineError() = 0;
+
+  // Received characters are held in an InputBuffer of a few KiB: beyond it
+  // the oldest are dropped. How many were dropped since the port was made.
+  virtual std::uint64_t DroppedInput() const = 0;
 };
 
 // Waits up to timeoutMs for CTS and DSR to be on; false when they stay off.
@@ -84,13 +89,14 @@ class TermiosSerialPort : public SerialPort {
   bool Cts() override;
   bool Dsr() override;
   bool TakeLineError() override;
+  std::uint64_t DroppedInput() const override { return buffer_.Dropped(); }
   int WakeFd() const override { return fd_; }
   // Moves what the driver holds into the buffer; true when anything new came
   // (or the device failed), so that a wait wakes for new input only.
   bool InputReady() override;
 
  private:
-  void Fill();  // moves what the driver holds into buffer_
+  void Fill();  // moves what the driver holds (a bounded amount) into buffer_
   void Unmark(std::string_view raw);  // undoes the driver's PARMRK marking
   bool CountsChanged();               // TIOCGICOUNT error counters moved
   [[noreturn]] void Fault(const char* what, int err);
@@ -99,7 +105,7 @@ class TermiosSerialPort : public SerialPort {
   bool flowControl_ = false;
   bool noModemLines_ = false;  // the device cannot report CTS/DSR
   std::string device_;
-  std::string buffer_;
+  InputBuffer buffer_;
   bool lineError_ = false;
   std::string markBytes_;  // start of a PARMRK sequence split between reads
   int faultErr_ = 0;       // a read failure noticed while waiting

@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "common/testing/virtual_platform.h"
 #include "tests/common/temp_dir.h"
@@ -192,6 +194,63 @@ TEST_F(PtyTest, FlowControlLeavesAPseudoTerminalUsable) {
   port.Write("LO;\r");
   port.Close();
   EXPECT_EQ(MasterRead(4), "LO;\r");
+}
+
+// Bytes numbered so that a window of them shows where it came from.
+std::string Numbered(std::uint64_t from, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>('A' + (from + i) % 26);
+  return out;
+}
+
+// A flood at full pseudo-terminal speed, never read by the program: the port
+// holds no more than its buffer, keeps the latest bytes, counts the rest, and
+// every look at it returns while the flood goes on.
+TEST_F(PtyTest, FloodIsBoundedToTheLatestBytes) {
+  TermiosSerialPort port;
+  port.Open({slave_, 4800, 1});
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> written{0};
+  std::thread flood([&] {
+    while (!stop) {
+      std::string chunk = Numbered(written, 1024);
+      ssize_t n = ::write(master_, chunk.data(), chunk.size());
+      if (n > 0) {
+        written += static_cast<std::uint64_t>(n);
+      } else {
+        pollfd p{master_, POLLOUT, 0};
+        ::poll(&p, 1, 10);
+      }
+    }
+  });
+  std::size_t most = 0;
+  while (written < 1u << 20) most = std::max(most, port.Waiting());
+  stop = true;
+  flood.join();
+  EXPECT_LE(most, InputBuffer::kDefaultCapacity);
+
+  // The flood is over: once the rest has come through the driver, the port
+  // holds the last bytes that were sent and has counted all the others.
+  for (int i = 0; i < 500 && port.DroppedInput() + port.Waiting() < written; ++i) {
+    pollfd p{port.WakeFd(), POLLIN, 0};
+    ::poll(&p, 1, 10);
+  }
+  const std::size_t held = port.Waiting();
+  EXPECT_EQ(held, InputBuffer::kDefaultCapacity);
+  EXPECT_EQ(port.DroppedInput() + held, written.load());
+  EXPECT_EQ(port.Read(held), Numbered(written - held, held));
+}
+
+TEST(MemorySerialPortTest, InputIsBoundedToTheLatestBytes) {
+  testing::VirtualPlatform vp;
+  vp.serial.Open({"sim", 4800, 1});
+  const std::size_t capacity = InputBuffer::kDefaultCapacity;
+  vp.serial.Inject(Numbered(0, capacity + 1000));
+  vp.serial.Inject(Numbered(capacity + 1000, 10));
+  EXPECT_EQ(vp.serial.Waiting(), capacity);
+  EXPECT_EQ(vp.serial.DroppedInput(), 1010u);
+  EXPECT_EQ(vp.serial.Read(capacity), Numbered(1010, capacity));
 }
 
 TEST(WaitForModemLinesTest, WaitsInVirtualTime) {
