@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/e2e/support/flood_device.h"
 #include "tests/e2e/support/pty_terminal.h"
 
 namespace e2e {
@@ -15,6 +16,11 @@ std::string Readout(PtyTerminal& term) {
   // Box characters are three bytes in UTF-8: find the read-out by its label.
   std::size_t at = row.find("Frequency");
   return at == std::string::npos ? "" : row.substr(at + 10, 10);
+}
+
+// QUIT's "LO;" line is the last thing the program wrote.
+bool EndsWithQuit(const std::string& wire) {
+  return wire.size() >= 4 && wire.compare(wire.size() - 4, 4, "LO;\r") == 0;
 }
 
 TEST(Ts940ctlCoreSession, StartsPollsFollowsTheKnobAndQuits) {
@@ -47,10 +53,28 @@ TEST(Ts940ctlCoreSession, StartsPollsFollowsTheKnobAndQuits) {
   EXPECT_EQ(term.ExitStatus(), 0);
   // QUIT's "LO;" is the last line on the wire; the simulator may read it in
   // one chunk with the poll before it.
-  EXPECT_TRUE(session.radio().WaitForReceived(
-      [](const std::string& r) { return r.size() >= 4 && r.compare(r.size() - 4, 4, "LO;\r") == 0; },
-      5000))
-      << session.radio().Log();
+  EXPECT_TRUE(session.radio().WaitForReceived(EndsWithQuit, 5000)) << session.radio().Log();
+}
+
+// Random bytes at full pseudo-terminal speed, without a pause: "Q" still
+// quits, and its "LO;" is the last thing on the wire.
+TEST(Ts940ctlCoreSession, QuitsDuringAFlood) {
+  FloodDevice flood;
+  PtyTerminal term;
+  term.Start({BinPath("ts940ctl"), "--device", flood.device()});
+  ASSERT_TRUE(term.WaitForText("Hit any key to continue.", 5000)) << term.Screen();
+  term.Send(" ");
+  // The keyboard is unlocked once the start-up commands are out: the main
+  // loop polls. Meanwhile the program takes the flood.
+  ASSERT_TRUE(term.WaitFor(
+      [&] { return flood.Received().find("LK;HD;MS;IF;\r") != std::string::npos; }, 10000))
+      << flood.Received();
+  const std::uint64_t sent = flood.Sent();
+  ASSERT_TRUE(term.WaitFor([&] { return flood.Sent() > sent + (1u << 20); }, 10000));
+  term.Send("Q");
+  ASSERT_TRUE(term.WaitExit(5000)) << term.Screen();
+  EXPECT_EQ(term.ExitStatus(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return EndsWithQuit(flood.Received()); }, 5000));
 }
 
 TEST(Ts940ctlCoreSession, MissingDeviceLeavesTheErrorTextsVisible) {
