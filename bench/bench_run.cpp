@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|all [--quick]
+//   bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|flood|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -560,11 +562,106 @@ void Memory() {
   Result("memory.ts940ctl.growth_kib", static_cast<double>(t->RssKb() - t0));
 }
 
+// ------------------------------------------------------------------- flood
+
+// Random bytes at full pseudo-terminal speed on the program's serial device,
+// in place of the simulator's output, for up to ms or until `until` holds;
+// what the program writes meanwhile is read and dropped. Returns the bytes
+// sent.
+std::uint64_t FloodFor(ProgramPty& p, SerialSim& serial, int ms, std::mt19937& random,
+                       const std::function<bool()>& until = nullptr) {
+  std::string chunk(4096, '\0');
+  std::size_t unsent = 0;
+  std::uint64_t sent = 0;
+  const std::int64_t end = bench::NowUs() + static_cast<std::int64_t>(ms) * 1000;
+  while (bench::NowUs() < end && !(until && until())) {
+    if (unsent == 0) {
+      for (char& c : chunk) c = static_cast<char>(random());
+      unsent = chunk.size();
+    }
+    pollfd fds[2] = {{serial.Fd(), POLLIN | POLLOUT, 0}, {p.Fd(), POLLIN, 0}};
+    poll(fds, 2, 10);
+    if (fds[0].revents & POLLIN) {
+      char buf[4096];
+      while (read(serial.Fd(), buf, sizeof buf) > 0) {
+      }
+    }
+    if (fds[0].revents & POLLOUT) {
+      ssize_t n = write(serial.Fd(), chunk.data() + chunk.size() - unsent, unsent);
+      if (n > 0) {
+        unsent -= static_cast<std::size_t>(n);
+        sent += static_cast<std::uint64_t>(n);
+      }
+    }
+    if (!p.Drain() && !p.Alive()) break;
+  }
+  return sent;
+}
+
+// One program under a flood: resident size before and after, the CPU it
+// spends on the backlog once the flood has ended, and how long its quit key
+// takes while a flood runs.
+void FloodProgram(const std::string& name, ProgramPty& p, SerialSim& serial, int seconds,
+                  const std::string& quitKey) {
+  std::mt19937 random(1240);
+  const long rss0 = p.RssKb();
+  const std::int64_t cpu0 = p.CpuNs();
+  const std::uint64_t sent = FloodFor(p, serial, seconds * 1000, random);
+  if (!p.Alive()) Die(name + " ended during the flood", &p);
+  const long rss1 = p.RssKb(), peak = p.PeakRssKb();
+  const std::int64_t cpu1 = p.CpuNs();
+  // After the flood: the CPU the program spends until it is back to its idle
+  // cost (a second with less than 5 % of a core), at least 10 s, at most 120.
+  int afterS = 0;
+  for (std::int64_t before = cpu1, now = cpu1; afterS < 120; before = now) {
+    RunFor(p, &serial, 1000);
+    ++afterS;
+    now = p.CpuNs();
+    if (afterS >= 10 && now - before < 50'000'000) break;
+  }
+  const std::int64_t cpu2 = p.CpuNs();
+  Note("%s: %.0f MiB flooded in %d s; RSS %ld -> %ld KiB (peak %ld); CPU %.1f s during, %.1f ms in the %d s after",
+       name.c_str(), static_cast<double>(sent) / (1 << 20), seconds, rss0, rss1, peak,
+       static_cast<double>(cpu1 - cpu0) / 1e9, static_cast<double>(cpu2 - cpu1) / 1e6, afterS);
+  Result("flood." + name + ".mib", static_cast<double>(sent) / (1 << 20));
+  Result("flood." + name + ".rss_before_kib", static_cast<double>(rss0));
+  Result("flood." + name + ".rss_after_kib", static_cast<double>(rss1));
+  Result("flood." + name + ".peak_kib", static_cast<double>(peak));
+  Result("flood." + name + ".cpu_after_ms", static_cast<double>(cpu2 - cpu1) / 1e6);
+  Result("flood." + name + ".after_s", afterS);
+
+  FloodFor(p, serial, 2000, random);
+  const std::int64_t t0 = bench::NowUs();
+  p.Send(quitKey);
+  FloodFor(p, serial, 10000, random, [&] { return !p.Alive(); });
+  const bool quit = !p.Alive();
+  const double quitMs = static_cast<double>(bench::NowUs() - t0) / 1000.0;
+  Note("%s: quit key during the flood: %s after %.0f ms", name.c_str(), quit ? "ended" : "still running", quitMs);
+  Result("flood." + name + ".quit_ms", quit ? quitMs : -1);
+}
+
+void Flood() {
+  int seconds = gQuick ? 10 : 60;
+  ResultText("flood.seconds", std::to_string(seconds));
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    auto p = StartVantrel(dir, serial, false);
+    FloodProgram("vantrel", *p, serial, seconds, bench::keys::F(10));
+  }
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    auto p = StartTs940(dir, serial);
+    FloodProgram("ts940ctl", *p, serial, seconds, "Q");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|flood|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -589,5 +686,6 @@ int main(int argc, char** argv) {
   if (all || what == "rigctl") Rigctl();
   if (all || what == "display") Display();
   if (all || what == "memory") Memory();
+  if (all || what == "flood") Flood();
   return 0;
 }

@@ -44,4 +44,15 @@ END {
   print "|---|---|---|---|---|"
   print "| vantrel | " num("memory.vantrel.peak_kib", 0) " KiB | " num("memory.vantrel.growth_kib", 0) " KiB | < 8 MiB | " verdict("memory.vantrel.peak_kib", 8192, 1) " |"
   print "| ts940ctl | " num("memory.ts940ctl.peak_kib", 0) " KiB | " num("memory.ts940ctl.growth_kib", 0) " KiB | < 8 MiB | " verdict("memory.ts940ctl.peak_kib", 8192, 1) " |"
+  print ""
+  print "## 6. Flood (random bytes at full pseudo-terminal speed on the serial device for " (has("flood.seconds") ? v["flood.seconds"] : "?") " s)"
+  print ""
+  print "| program | flooded | resident before | resident after | peak resident | CPU after the flood, until idle | quit key during a flood |"
+  print "|---|---|---|---|---|---|---|"
+  split("vantrel ts940ctl", progs, " ")
+  for (i = 1; i <= 2; ++i) {
+    p = progs[i]
+    quit = has("flood." p ".quit_ms") ? (v["flood." p ".quit_ms"] + 0 < 0 ? "did not quit in 10 s" : num("flood." p ".quit_ms", 0) " ms") : "not measured"
+    print "| " p " | " num("flood." p ".mib", 0) " MiB | " num("flood." p ".rss_before_kib", 0) " KiB | " num("flood." p ".rss_after_kib", 0) " KiB | " num("flood." p ".peak_kib", 0) " KiB | " num("flood." p ".cpu_after_ms", 1) " ms in " num("flood." p ".after_s", 0) " s | " quit " |"
+  }
 }
