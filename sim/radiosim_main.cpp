@@ -161,15 +161,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radiosim: no name for the pseudo-terminal\n");
     return 1;
   }
-  std::printf("%s\n", path);
-  std::fflush(stdout);
-
+  // Whoever reads the path may stop the simulator at once: the handlers are
+  // in place before it is printed, so that it still ends cleanly.
   struct sigaction sa{};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  std::printf("%s\n", path);
+  std::fflush(stdout);
 
   auto link = sim::MakeSimulatedLink(model, options);
   const std::int64_t start = MonotonicMs();
