@@ -123,6 +123,19 @@ TEST(HarnessTest, WhatAProgramStartedEndsWithIt) {
   if (!Gone(background)) kill(background, SIGKILL);
 }
 
+// A program that writes its last words and ends before the test looks again:
+// they are read when its end is noticed, not lost.
+TEST(HarnessTest, LastOutputIsReadWhenTheEndIsSeen) {
+  PtyTerminal term;
+  term.Start({"/bin/sh", "-c", "printf 'LAST WORDS'"});
+  // Ended (a zombie) while the test read nothing.
+  ASSERT_TRUE(WaitUntil([&] { return Gone(term.pid()); }, 5000));
+  EXPECT_FALSE(term.Running());
+  EXPECT_EQ(term.ExitStatus(), 0);
+  EXPECT_NE(term.Output().find("LAST WORDS"), std::string::npos) << term.Output();
+  EXPECT_TRUE(term.ScreenContains("LAST WORDS")) << term.Screen();
+}
+
 // Once a simulator has stopped, the device its programs were given names
 // nothing, even when the kernel gives its pseudo-terminal number to a new
 // pseudo-terminal (another test's simulator).

@@ -298,7 +298,24 @@ void PtyTerminal::Pump(int waitMs) {
 
 void PtyTerminal::Reap() {
   if (pid_ <= 0 || status_ >= 0) return;
-  if (HasEnded(pid_)) status_ = ReapGroup(pid_);
+  if (!HasEnded(pid_)) return;
+  status_ = ReapGroup(pid_);
+  // What the program wrote just before it ended may not have been read yet:
+  // it is on the screen once the program is seen to have ended. With nobody
+  // left on the terminal, the master reads the rest and then fails with EIO.
+  for (;;) {
+    char buf[8192];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) {
+      output_.append(buf, static_cast<std::size_t>(n));
+      vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    pollfd pfd{master_, POLLIN, 0};
+    // EAGAIN: something outside the program's group still holds the terminal.
+    if (n < 0 && errno == EAGAIN && poll(&pfd, 1, 100) > 0) continue;
+    break;
+  }
 }
 
 bool PtyTerminal::Running() {
