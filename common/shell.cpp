@@ -20,15 +20,16 @@ void HoldUntilKey() {
   if (!::isatty(STDIN_FILENO)) return;
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  static const char kPrompt[] = "\r\nPress a key to continue . . .";
-  ssize_t w = ::write(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
-  (void)w;
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  ::tcflush(STDIN_FILENO, TCIFLUSH);  // typed before the prompt
+  // Keys typed before the prompt go; a key typed as soon as it shows counts.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  static const char kPrompt[] = "\r\nPress a key to continue . . .";
+  ssize_t w = ::write(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
+  (void)w;
   pollfd in{STDIN_FILENO, POLLIN, 0};
   if (::poll(&in, 1, -1) > 0) {
     // The key with the rest of its sequence (a function key is several bytes).
