@@ -1,0 +1,180 @@
+#include "kenwood/status_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/kenwood/print.h"
+
+namespace kenwood {
+namespace {
+
+// Every field away from its default, so a field read from the wrong place shows.
+const IfReport kTs440Report{.frequencyHz = 7123450,
+                            .offsetHz = -50,
+                            .rit = true,
+                            .memoryChannel = 95,
+                            .mode = Mode::kCw,
+                            .function = Function::kVfoB,
+                            .split = true};
+const std::string kTs440Text = "IF00007123450     -00501009503101    ;";
+
+const IfReport kTs940Report{.frequencyHz = 21234560,
+                            .offsetHz = 1200,
+                            .xit = true,
+                            .memoryBank = 3,
+                            .memoryChannel = 7,
+                            .transmitting = true,
+                            .mode = Mode::kFsk,
+                            .function = Function::kMemory,
+                            .scan = true,
+                            .split = true,
+                            .reserved34 = kTs940Reserved34};
+const std::string kTs940Text = "IF00021234560     +120001307162110000;";
+
+TEST(IfReport, LayoutOfBothSets) {
+  for (const auto& [report, text] : {std::pair{kTs440Report, kTs440Text}, std::pair{kTs940Report, kTs940Text}}) {
+    SCOPED_TRACE(text);
+    ASSERT_EQ(text.size(), IfReport::kLength);
+    EXPECT_EQ(report.Encode(), text);
+    auto parsed = IfReport::Parse(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, report);
+  }
+  // The positions one by one, 1-based as the layout gives them.
+  auto at = [](const std::string& t, int pos, int len) { return t.substr(pos - 1, len); };
+  const std::string& t = kTs940Text;
+  EXPECT_EQ(at(t, 3, 11), "00021234560");
+  EXPECT_EQ(at(t, 14, 5), "     ");
+  EXPECT_EQ(at(t, 19, 5), "+1200");
+  EXPECT_EQ(at(t, 24, 2), "01");   // RIT, XIT
+  EXPECT_EQ(at(t, 26, 3), "307");  // bank, channel
+  EXPECT_EQ(at(t, 29, 5), "16211");  // transmit, mode, function, scan, split
+  EXPECT_EQ(at(t, 34, 5), "0000;");
+}
+
+TEST(IfReport, TextsRoundTrip) {
+  // Reserved positions keep whatever the set sent.
+  const std::vector<std::string> texts = {
+      kTs440Text,
+      kTs940Text,
+      "IF00000000000     +00000000000000    ;",
+      "IF99999999999     +99991199916211    ;",
+      "IF00014195000     +000000000020000000;",
+      "IF00003500000abcde-12700009912000\x01;~x;",
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    auto r = IfReport::Parse(t);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Encode(), t);
+  }
+}
+
+TEST(IfReport, ReportsRoundTrip) {
+  std::vector<IfReport> reports;
+  for (std::int64_t hz : {0LL, 30000LL, 14195000LL, 30000000LL, 99999999999LL})
+    for (int offset : {-9999, -1270, -10, 0, 10, 9990, 9999}) reports.push_back({.frequencyHz = hz, .offsetHz = offset});
+  for (Mode m : {Mode::kNone, Mode::kLsb, Mode::kFsk})
+    for (Function f : {Function::kVfoA, Function::kVfoB, Function::kMemory})
+      reports.push_back({.mode = m, .function = f, .reserved34 = kTs940Reserved34});
+  for (int bank : {0, 1, 4, 9})
+    for (int channel : {0, 9, 89, 90, 99}) reports.push_back({.memoryBank = bank, .memoryChannel = channel});
+  for (bool IfReport::*on : {&IfReport::rit, &IfReport::xit, &IfReport::transmitting, &IfReport::scan,
+                             &IfReport::split}) {
+    IfReport r;
+    r.*on = true;
+    reports.push_back(r);
+  }
+  for (const IfReport& r : reports) {
+    const std::string text = r.Encode();
+    SCOPED_TRACE(text);
+    ASSERT_EQ(text.size(), IfReport::kLength);
+    EXPECT_EQ(IfReport::Parse(text), r);
+  }
+}
+
+TEST(IfReport, TextsThatDoNotReadAreRejected) {
+  auto with = [](int pos, const std::string& chars) {
+    std::string t = kTs440Text;
+    t.replace(static_cast<std::size_t>(pos - 1), chars.size(), chars);
+    return t;
+  };
+  const std::vector<std::pair<const char*, std::string>> bad = {
+      {"empty", ""},
+      {"one short", kTs440Text.substr(0, 37)},
+      {"one long", kTs440Text + ";"},
+      {"lower-case prefix", with(1, "if")},
+      {"other prefix", with(1, "FA")},
+      {"no closing ;", with(38, " ")},
+      {"letter in the frequency", with(9, "x")},
+      {"blank in the frequency", with(3, " ")},
+      {"offset without sign", with(19, " ")},
+      {"offset sign 0", with(19, "0")},
+      {"letter in the offset", with(22, "O")},
+      {"RIT 2", with(24, "2")},
+      {"XIT blank", with(25, " ")},
+      {"bank letter", with(26, "A")},
+      {"channel letter", with(28, "x")},
+      {"transmit 9", with(29, "9")},
+      {"mode 7", with(30, "7")},
+      {"mode letter", with(30, "U")},
+      {"function 3", with(31, "3")},
+      {"scan 2", with(32, "2")},
+      {"split 2", with(33, "2")},
+      {"NUL in a digit field", with(5, std::string(1, '\0'))},
+  };
+  for (const auto& [name, text] : bad) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IfReport::Parse(text));
+  }
+}
+
+TEST(IfReport, NegativeZeroOffsetReadsAsZero) {
+  std::string t = kTs440Text;
+  t.replace(18, 5, "-0000");
+  auto r = IfReport::Parse(t);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->offsetHz, 0);
+  EXPECT_EQ(r->Encode().substr(18, 5), "+0000");
+}
+
+TEST(IfReport, NumbersOutOfRangeAreClampedIntoTheirFields) {
+  const IfReport r{.frequencyHz = -5,
+                   .offsetHz = 12345,
+                   .memoryBank = 12,
+                   .memoryChannel = 100,
+                   .mode = static_cast<Mode>(9),
+                   .function = static_cast<Function>(-1)};
+  EXPECT_EQ(r.Encode(), "IF00000000000     +99990099900000    ;");
+  const IfReport beyond{.frequencyHz = 123456789012LL, .offsetHz = -10000};
+  EXPECT_EQ(beyond.Encode().substr(2, 21), "99999999999     -9999");
+}
+
+TEST(Ts940PollReply, LayoutAndRoundTrip) {
+  const Ts940PollReply reply{.lock = true, .memoryScan = true, .status = kTs940Report};
+  const std::string text = "LK1;HD0;MS1;" + kTs940Text;
+  ASSERT_EQ(text.size(), Ts940PollReply::kLength);
+  EXPECT_EQ(reply.Encode(), text);
+  EXPECT_EQ(Ts940PollReply::Parse(text), reply);
+  EXPECT_EQ(Ts940PollReply{}.Encode(), "LK0;HD0;MS0;IF00000000000     +000000000000000000;");
+  for (const std::string& bad : {text.substr(0, 49), text + "x", "LK2;" + text.substr(4), "HD0;LK1;" + text.substr(8),
+                                 "LK1;HD0;MS1:" + text.substr(12), text.substr(0, 30) + "7" + text.substr(31)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(Ts940PollReply::Parse(bad));
+  }
+}
+
+TEST(Ts940PollReply, MeaningfulPartIsEnoughAndTheRestIsNotLookedAt) {
+  const std::string text = "LK0;HD1;MS0;" + kTs940Text;
+  const Ts940PollReply whole = *Ts940PollReply::Parse(text);
+  EXPECT_FALSE(Ts940PollReply::ParseMeaningful(text.substr(0, 44)));
+  EXPECT_EQ(Ts940PollReply::ParseMeaningful(text.substr(0, 45)), whole);
+  EXPECT_EQ(Ts940PollReply::ParseMeaningful(text.substr(0, 45) + "zz"), whole);
+  EXPECT_EQ(Ts940PollReply::ParseMeaningful(text + "LK0;"), whole);
+  EXPECT_FALSE(Ts940PollReply::ParseMeaningful("MK" + text.substr(2)));
+}
+
+}  // namespace
+}  // namespace kenwood
