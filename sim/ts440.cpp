@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "sim/cat_text.h"
+#include "kenwood/messages.h"
+#include "kenwood/status_report.h"
+#include "sim/shared_commands.h"
 
 namespace sim {
 namespace {
@@ -39,21 +41,16 @@ int Ts440::CurrentMode() const {
 }
 
 std::string Ts440::IfRecord() const {
-  std::string r = "IF";
-  r += Digits(CurrentFrequency(), 11);          // 3-13
-  r += "     ";                                 // 14-18
-  r += OffsetText(state_.offset);               // 19-23
-  r += state_.rit ? '1' : '0';                  // 24
-  r += state_.xit ? '1' : '0';                  // 25
-  r += '0';                                     // 26
-  r += Digits(state_.memoryChannel, 2);         // 27-28
-  r += '0';                                     // 29 receive
-  r += static_cast<char>('0' + CurrentMode());  // 30
-  r += static_cast<char>('0' + state_.function);  // 31
-  r += '0';                                     // 32 scan
-  r += state_.split ? '1' : '0';                // 33
-  r += "    ;";                                 // 34-38
-  return r;
+  return kenwood::IfReport{.frequencyHz = CurrentFrequency(),
+                           .offsetHz = state_.offset,
+                           .rit = state_.rit,
+                           .xit = state_.xit,
+                           .memoryChannel = state_.memoryChannel,
+                           .mode = static_cast<kenwood::Mode>(CurrentMode()),
+                           .function = static_cast<kenwood::Function>(state_.function),
+                           .split = state_.split,
+                           .reserved34 = kenwood::kTs440Reserved34}
+      .Encode();
 }
 
 std::string Ts440::Feed(std::string_view bytes) {
@@ -63,7 +60,7 @@ std::string Ts440::Feed(std::string_view bytes) {
     if (!splitter_.Add(c, command)) continue;
     Ts440State before = state_;
     Execute(command, out);
-    if (state_.autoInfo && Upper(command) == "AI1") {
+    if (state_.autoInfo && kenwood::UpperCase(command) == "AI1") {
       out += IfRecord();  // "ai1;" always reports once
     } else {
       out += ReportIfChanged(before);
@@ -86,73 +83,44 @@ void Ts440::StepVfo(int steps) {
 }
 
 void Ts440::Execute(const std::string& raw, std::string& out) {
-  const std::string c = Upper(raw);
+  const std::string c = kenwood::UpperCase(raw);
+  const SetLimits limits{kMinFreq, kMaxFreq, kMaxOffset};
+  if (ExecuteSharedCommand(state_, c, limits, state_.channels[state_.memoryChannel].rxMode, out)) return;
   if (c.size() < 2) return;
   const std::string name = c.substr(0, 2);
   const std::string arg = c.substr(2);
-  auto flag = [&](bool& target) {
-    if (arg == "0" || arg == "1") target = arg == "1";
-  };
 
   if (name == "AI") {
-    flag(state_.autoInfo);
+    if (auto on = kenwood::ParseSwitchArgument(arg)) state_.autoInfo = *on;
   } else if (name == "IF") {
     if (arg.empty()) out += IfRecord();
-  } else if (name == "FA" || name == "FB") {
-    std::int64_t& freq = name == "FA" ? state_.vfoAFreq : state_.vfoBFreq;
-    if (arg.empty()) {
-      out += name + Digits(freq, 11) + ";";
-    } else if (arg.size() == 11 && AllDigits(arg) && ValidFreq(DigitValue(arg))) {
-      freq = DigitValue(arg);
-    }
-  } else if (name == "FN") {
-    if (arg.size() == 1 && arg[0] >= '0' && arg[0] <= '2') state_.function = arg[0] - '0';
-  } else if (name == "MD") {
-    if (arg.size() != 1 || !ValidMode(arg[0] - '0')) return;
-    int mode = arg[0] - '0';
-    switch (state_.function) {
-      case 0: state_.vfoAMode = mode; break;
-      case 1: state_.vfoBMode = mode; break;
-      default: state_.channels[state_.memoryChannel].rxMode = mode; break;
-    }
   } else if (name == "MC") {
-    // "MC" + two digits, or with a leading "0" or blank before them.
-    std::string nn = arg;
-    if (nn.size() == 3 && (nn[0] == '0' || nn[0] == ' ')) nn = nn.substr(1);
-    if (nn.size() == 2 && AllDigits(nn)) state_.memoryChannel = static_cast<int>(DigitValue(nn));
+    // "MC" + bank digit 0 + channel; the bank digit may also be a blank or
+    // left out.
+    std::string digits = arg.size() == 2 ? "0" + arg : arg;
+    if (digits.size() == 3 && digits[0] == ' ') digits[0] = '0';
+    auto select = kenwood::MemorySelect::Parse("MC" + digits + ";");
+    if (select && select->channel.bank == 0) state_.memoryChannel = select->channel.number;
   } else if (name == "MR") {
-    // half, "0", channel
-    if (arg.size() != 4 || !AllDigits(arg) || arg[0] > '1' || arg[1] != '0') return;
-    bool tx = arg[0] == '1';
-    int n = static_cast<int>(DigitValue(arg.substr(2)));
-    const Ts440Channel& ch = state_.channels[n];
-    std::int64_t freq = tx ? ch.txFreq : ch.rxFreq;
-    int mode = tx ? ch.txMode : ch.rxMode;
-    out += "MR" + arg + Digits(freq, 11) + static_cast<char>('0' + mode) + "00000;";
+    auto read = kenwood::MemoryRead::Parse(c + ";");
+    if (!read || read->channel.bank != 0) return;
+    const bool tx = read->half == kenwood::MemoryHalf::kTransmit;
+    const Ts440Channel& ch = state_.channels[read->channel.number];
+    out += kenwood::MemoryRecord{.half = read->half,
+                                 .channel = read->channel,
+                                 .hz = tx ? ch.txFreq : ch.rxFreq,
+                                 .mode = static_cast<kenwood::Mode>(tx ? ch.txMode : ch.rxMode)}
+               .Encode();
   } else if (name == "MW") {
-    // half, "0", channel, 11 frequency digits, mode, 5 digits
-    if (arg.size() != 21 || !AllDigits(arg) || arg[0] > '1' || arg[1] != '0') return;
-    bool tx = arg[0] == '1';
-    int n = static_cast<int>(DigitValue(arg.substr(2, 2)));
-    std::int64_t freq = DigitValue(arg.substr(4, 11));
-    int mode = arg[15] - '0';
-    if (freq != 0 && !ValidFreq(freq)) return;
-    if (mode > 6) return;
+    auto write = kenwood::MemoryRecord::Parse(c + ";", "MW");
+    if (!write || write->channel.bank != 0) return;
+    if (write->hz != 0 && !ValidFreq(write->hz)) return;
+    const bool tx = write->half == kenwood::MemoryHalf::kTransmit;
+    const int n = write->channel.number;
     if (tx && n < 90) return;  // channels 00-89 have no transmit half
     Ts440Channel& ch = state_.channels[n];
-    (tx ? ch.txFreq : ch.rxFreq) = freq;
-    (tx ? ch.txMode : ch.rxMode) = mode;
-  } else if (name == "SP") {
-    flag(state_.split);
-  } else if (name == "RT") {
-    flag(state_.rit);
-  } else if (name == "XT") {
-    flag(state_.xit);
-  } else if (name == "RC") {
-    if (arg.empty()) state_.offset = 0;
-  } else if (name == "RU" || name == "RD") {
-    if (!arg.empty()) return;
-    state_.offset = std::clamp(state_.offset + (name == "RU" ? 10 : -10), -kMaxOffset, kMaxOffset);
+    (tx ? ch.txFreq : ch.rxFreq) = write->hz;
+    (tx ? ch.txMode : ch.rxMode) = static_cast<int>(write->mode);
   } else if (name == "UP" || name == "DN") {
     if (!arg.empty()) return;
     int dir = name == "UP" ? 1 : -1;

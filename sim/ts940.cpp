@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "kenwood/digits.h"
+#include "kenwood/messages.h"
+#include "kenwood/status_report.h"
+#include "sim/shared_commands.h"
+
 namespace sim {
 namespace {
 
@@ -40,22 +45,19 @@ int Ts940::CurrentMode() const {
 }
 
 std::string Ts940::IfRecord() const {
-  std::string r = "IF";
-  r += Digits(CurrentFrequency(), 11);              // 3-13
-  r += "     ";                                     // 14-18
-  r += OffsetText(state_.offset);                   // 19-23
-  r += state_.rit ? '1' : '0';                      // 24
-  r += state_.xit ? '1' : '0';                      // 25
-  r += static_cast<char>('0' + state_.bank);        // 26
-  r += '0';                                         // 27
-  r += static_cast<char>('0' + state_.channel);     // 28
-  r += state_.transmitting ? '1' : '0';             // 29
-  r += static_cast<char>('0' + CurrentMode());      // 30
-  r += static_cast<char>('0' + state_.function);    // 31
-  r += state_.programScan ? '1' : '0';              // 32
-  r += state_.split ? '1' : '0';                    // 33
-  r += "0000;";                                     // 34-38
-  return r;
+  return kenwood::IfReport{.frequencyHz = CurrentFrequency(),
+                           .offsetHz = state_.offset,
+                           .rit = state_.rit,
+                           .xit = state_.xit,
+                           .memoryBank = state_.bank,
+                           .memoryChannel = state_.channel,
+                           .transmitting = state_.transmitting,
+                           .mode = static_cast<kenwood::Mode>(CurrentMode()),
+                           .function = static_cast<kenwood::Function>(state_.function),
+                           .scan = state_.programScan,
+                           .split = state_.split,
+                           .reserved34 = kenwood::kTs940Reserved34}
+      .Encode();
 }
 
 std::string Ts940::Feed(std::string_view bytes) {
@@ -71,101 +73,67 @@ void Ts940::StopScansIfIdle() {
 }
 
 void Ts940::Execute(const std::string& raw, std::string& out) {
-  const std::string c = Upper(raw);
+  const std::string c = kenwood::UpperCase(raw);
+  const SetLimits limits{kMinFreq, kMaxFreq, kMaxOffset};
+  if (ExecuteSharedCommand(state_, c, limits, Current().mode, out)) return;
   if (c.size() < 2) return;
   const std::string name = c.substr(0, 2);
   const std::string arg = c.substr(2);
   auto flag = [&](bool& target) {
-    if (arg == "0" || arg == "1") target = arg == "1";
+    if (auto on = kenwood::ParseSwitchArgument(arg)) target = *on;
   };
-  auto answerFlag = [&](bool value) { out += name + (value ? "1;" : "0;"); };
+  // A memory channel of this set: banks 1-4, channels 0-9.
+  auto valid = [](const kenwood::MemoryChannel& ch) { return ch.bank >= 1 && ch.bank <= 4 && ch.number <= 9; };
 
   if (name == "IF") {
     if (arg.empty()) out += IfRecord();
   } else if (name == "LK") {
-    if (arg.empty()) answerFlag(state_.lock);
+    if (arg.empty()) out += kenwood::SwitchText(name, state_.lock);
     else flag(state_.lock);
   } else if (name == "HD") {
-    if (arg.empty()) {
-      answerFlag(state_.hold);
-    } else {
-      flag(state_.hold);
-    }
+    if (arg.empty()) out += kenwood::SwitchText(name, state_.hold);
+    else flag(state_.hold);
   } else if (name == "MS") {
     if (arg.empty()) {
-      answerFlag(state_.memoryScan);
-    } else if (arg == "1" || arg == "0") {
-      bool on = arg == "1";
-      if (on && !state_.memoryScan) {
+      out += kenwood::SwitchText(name, state_.memoryScan);
+    } else if (auto on = kenwood::ParseSwitchArgument(arg)) {
+      if (*on && !state_.memoryScan) {
         state_.function = 2;  // the scan runs through the memories
         memoryScanMs_ = 0;
       }
-      state_.memoryScan = on;
+      state_.memoryScan = *on;
       StopScansIfIdle();
     }
   } else if (name == "SC") {
-    if (arg == "1" || arg == "0") {
-      bool on = arg == "1";
-      if (on && !state_.programScan) programScanMs_ = 0;
-      state_.programScan = on;
+    if (auto on = kenwood::ParseSwitchArgument(arg)) {
+      if (*on && !state_.programScan) programScanMs_ = 0;
+      state_.programScan = *on;
       StopScansIfIdle();
     }
   } else if (name == "LO") {
     if (arg.empty()) state_.passbandManual = false;
   } else if (name == "VB" || name == "SL" || name == "SH") {
-    if (arg.size() != 2 || !AllDigits(arg) || DigitValue(arg) > 30) return;
-    int v = static_cast<int>(DigitValue(arg));
+    auto value = arg.size() == 2 ? kenwood::DigitsValue(arg) : std::nullopt;
+    if (!value || *value > 30) return;
+    const int v = static_cast<int>(*value);
     (name == "VB" ? state_.vbt : name == "SL" ? state_.lowSlope : state_.highSlope) = v;
     state_.passbandManual = true;
-  } else if (name == "FA" || name == "FB") {
-    std::int64_t& freq = name == "FA" ? state_.vfoAFreq : state_.vfoBFreq;
-    if (arg.empty()) {
-      out += name + Digits(freq, 11) + ";";
-    } else if (arg.size() == 11 && AllDigits(arg) && ValidFreq(DigitValue(arg))) {
-      freq = DigitValue(arg);
-    }
-  } else if (name == "FN") {
-    if (arg.size() == 1 && arg[0] >= '0' && arg[0] <= '2') state_.function = arg[0] - '0';
-  } else if (name == "MD") {
-    if (arg.size() != 1 || !ValidMode(arg[0] - '0')) return;
-    int mode = arg[0] - '0';
-    switch (state_.function) {
-      case 0: state_.vfoAMode = mode; break;
-      case 1: state_.vfoBMode = mode; break;
-      default: Current().mode = mode; break;
-    }
-  } else if (name == "RU" || name == "RD") {
-    if (!arg.empty()) return;
-    state_.offset = std::clamp(state_.offset + (name == "RU" ? 10 : -10), -kMaxOffset, kMaxOffset);
-  } else if (name == "RC") {
-    if (arg.empty()) state_.offset = 0;
-  } else if (name == "RT") {
-    flag(state_.rit);
-  } else if (name == "XT") {
-    flag(state_.xit);
-  } else if (name == "SP") {
-    flag(state_.split);
   } else if (name == "MC") {
-    // bank, "0", channel
-    if (arg.size() != 3 || !AllDigits(arg) || arg[0] < '1' || arg[0] > '4' || arg[1] != '0') return;
-    state_.bank = arg[0] - '0';
-    state_.channel = arg[2] - '0';
+    auto select = kenwood::MemorySelect::Parse(c + ";");
+    if (!select || !valid(select->channel)) return;
+    state_.bank = select->channel.bank;
+    state_.channel = select->channel.number;
   } else if (name == "MR") {
-    // "0", bank, two-digit channel
-    if (arg.size() != 4 || !AllDigits(arg) || arg[0] != '0' || arg[1] < '1' || arg[1] > '4' ||
-        arg[2] != '0')
-      return;
-    const Ts940Channel& ch = Channel(arg[1] - '0', arg[3] - '0');
-    out += "MR" + arg + Digits(ch.freq, 11) + static_cast<char>('0' + ch.mode) + "00000;";
+    auto read = kenwood::MemoryRead::Parse(c + ";");
+    if (!read || read->half != kenwood::MemoryHalf::kReceive || !valid(read->channel)) return;
+    const Ts940Channel& ch = Channel(read->channel.bank, read->channel.number);
+    out += kenwood::MemoryRecord{.channel = read->channel, .hz = ch.freq, .mode = static_cast<kenwood::Mode>(ch.mode)}
+               .Encode();
   } else if (name == "MW") {
-    // "0", bank, "0", channel, 11 frequency digits, mode, 5 digits
-    if (arg.size() != 21 || !AllDigits(arg) || arg[0] != '0' || arg[1] < '1' || arg[1] > '4' ||
-        arg[2] != '0')
-      return;
-    std::int64_t freq = DigitValue(arg.substr(4, 11));
-    int mode = arg[15] - '0';
-    if ((freq != 0 && !ValidFreq(freq)) || mode > 6) return;
-    state_.channels[arg[1] - '1'][arg[3] - '0'] = {freq, mode};
+    auto write = kenwood::MemoryRecord::Parse(c + ";", "MW");
+    if (!write || write->half != kenwood::MemoryHalf::kReceive || !valid(write->channel)) return;
+    if (write->hz != 0 && !ValidFreq(write->hz)) return;
+    state_.channels[write->channel.bank - 1][write->channel.number] = {write->hz, static_cast<int>(write->mode)};
   } else if (name == "TX") {
     if (arg.empty()) state_.transmitting = true;
   } else if (name == "RX") {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/cat_text.h"
+#include "sim/command_splitter.h"
 
 namespace sim {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/testing/virtual_platform.h"
+#include "kenwood/status_report.h"
 
 namespace sim {
 namespace {
@@ -196,7 +197,9 @@ TEST(SimLinkTest, KnobReportsThroughTheLink) {
   link.Transmit(500);
   link.Knob(1);
   EXPECT_EQ(link.NextTransmitMs(), 500);
-  EXPECT_EQ(link.Transmit(500).substr(2, 11), "00014195010");
+  auto report = kenwood::IfReport::Parse(link.Transmit(500));
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->frequencyHz, 14195010);
 }
 
 }  // namespace

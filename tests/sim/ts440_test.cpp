@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kenwood/status_report.h"
+
 namespace sim {
 namespace {
 
@@ -15,7 +17,14 @@ class Ts440Test : public ::testing::Test {
   const Ts440State& st() { return radio.state(); }
 };
 
-TEST_F(Ts440Test, IfRecordLayoutPositionByPosition) {
+// The report in a text the transceiver sent; fails the test when it does not read.
+kenwood::IfReport Report(const std::string& text) {
+  auto r = kenwood::IfReport::Parse(text);
+  EXPECT_TRUE(r) << "not an IF report: \"" << text << '"';
+  return r.value_or(kenwood::IfReport{});
+}
+
+TEST_F(Ts440Test, IfRecordCarriesTheState) {
   Ts440State& s = radio.mutableState();
   s.vfoBFreq = 7123450;
   s.vfoBMode = 3;
@@ -25,34 +34,24 @@ TEST_F(Ts440Test, IfRecordLayoutPositionByPosition) {
   s.rit = true;
   s.xit = false;
   s.offset = -50;
-  std::string r = radio.IfRecord();
-  ASSERT_EQ(r.size(), 38u);
-  auto at = [&](int pos, int len) { return r.substr(pos - 1, len); };  // 1-based
-  EXPECT_EQ(at(1, 2), "IF");
-  EXPECT_EQ(at(3, 11), "00007123450");
-  EXPECT_EQ(at(6, 7), "0712345");  // the 10 MHz to 10 Hz digits
-  EXPECT_EQ(at(14, 5), "     ");
-  EXPECT_EQ(at(19, 5), "-0050");
-  EXPECT_EQ(at(24, 1), "1");
-  EXPECT_EQ(at(25, 1), "0");
-  EXPECT_EQ(at(26, 1), "0");
-  EXPECT_EQ(at(27, 2), "95");
-  EXPECT_EQ(at(29, 1), "0");
-  EXPECT_EQ(at(30, 1), "3");
-  EXPECT_EQ(at(31, 1), "1");
-  EXPECT_EQ(at(32, 1), "0");
-  EXPECT_EQ(at(33, 1), "1");
-  EXPECT_EQ(at(34, 4), "    ");
-  EXPECT_EQ(at(38, 1), ";");
+  // Blanks at 14-18 and 34-37 (the reserved positions), no bank, no scan.
+  EXPECT_EQ(radio.IfRecord(), "IF00007123450     -00501009503101    ;");
+  EXPECT_EQ(Report(radio.IfRecord()), (kenwood::IfReport{.frequencyHz = 7123450,
+                                                         .offsetHz = -50,
+                                                         .rit = true,
+                                                         .memoryChannel = 95,
+                                                         .mode = kenwood::Mode::kCw,
+                                                         .function = kenwood::Function::kVfoB,
+                                                         .split = true}));
 
   s.offset = 1270;
   s.function = 2;
   s.channels[95] = {21300000, 5, 21400000, 4};
-  r = radio.IfRecord();
-  EXPECT_EQ(r.substr(2, 11), "00021300000");  // memory: the channel's receive half
-  EXPECT_EQ(r.substr(18, 5), "+1270");
-  EXPECT_EQ(r[29], '5');
-  EXPECT_EQ(r[30], '2');
+  const kenwood::IfReport memory = Report(radio.IfRecord());
+  EXPECT_EQ(memory.frequencyHz, 21300000);  // memory: the channel's receive half
+  EXPECT_EQ(memory.offsetHz, 1270);
+  EXPECT_EQ(memory.mode, kenwood::Mode::kAm);
+  EXPECT_EQ(memory.function, kenwood::Function::kMemory);
 }
 
 struct Case {
@@ -119,7 +118,7 @@ TEST_F(Ts440Test, OffsetIsClampedAtPlusMinus1270) {
   EXPECT_EQ(st().offset, 1270);
   for (int i = 0; i < 300; ++i) radio.Feed("rd;");
   EXPECT_EQ(st().offset, -1270);
-  EXPECT_EQ(radio.IfRecord().substr(18, 5), "-1270");
+  EXPECT_EQ(Report(radio.IfRecord()).offsetHz, -1270);
 }
 
 TEST_F(Ts440Test, AutoInformationReportsEachChange) {
@@ -131,14 +130,13 @@ TEST_F(Ts440Test, AutoInformationReportsEachChange) {
   EXPECT_EQ(radio.Feed("fa;"), "FA00007000000;");   // a read changes nothing
   std::string r = radio.Feed("up;");
   EXPECT_EQ(r, radio.IfRecord());
-  EXPECT_EQ(r.substr(2, 11), "00007000010");
+  EXPECT_EQ(Report(r).frequencyHz, 7000010);
   // Each changing command of a burst gets its own report, after its answer.
   r = radio.Feed("rt1;fa;ru;");
   ASSERT_EQ(r.size(), 38u + 14u + 38u);
-  EXPECT_EQ(r.substr(0, 2), "IF");
-  EXPECT_EQ(r[23], '1');
+  EXPECT_TRUE(Report(r.substr(0, 38)).rit);
   EXPECT_EQ(r.substr(38, 14), "FA00007000010;");
-  EXPECT_EQ(r.substr(52 + 18, 5), "+0010");
+  EXPECT_EQ(Report(r.substr(52)).offsetHz, 10);
   EXPECT_EQ(radio.Feed("ai0;"), "");
   EXPECT_EQ(radio.Feed("ru;"), "");
 }
@@ -147,13 +145,12 @@ TEST_F(Ts440Test, FrontPanelHelpersReport) {
   EXPECT_EQ(radio.Knob(5), "");  // auto-information off
   EXPECT_EQ(st().vfoAFreq, 14195050);
   radio.Feed("ai1;");
-  std::string r = radio.Knob(-2);
-  EXPECT_EQ(r.substr(2, 11), "00014195030");
+  EXPECT_EQ(Report(radio.Knob(-2)).frequencyHz, 14195030);
   EXPECT_EQ(radio.SetVfoFrequency(1, 3550000), radio.IfRecord());
   EXPECT_EQ(st().vfoBFreq, 3550000);
-  EXPECT_EQ(radio.SelectFunction(2).substr(30, 1), "2");
+  EXPECT_EQ(Report(radio.SelectFunction(2)).function, kenwood::Function::kMemory);
   EXPECT_EQ(radio.Knob(3), "");  // no knob tuning on a memory
-  EXPECT_EQ(radio.SelectMemoryChannel(91).substr(26, 2), "91");
+  EXPECT_EQ(Report(radio.SelectMemoryChannel(91)).memoryChannel, 91);
   EXPECT_EQ(radio.SetVfoMode(0, 9), "");  // not a mode
 }
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kenwood/status_report.h"
+
 namespace sim {
 namespace {
 
-TEST(Ts940Test, IfRecordLayoutPositionByPosition) {
+TEST(Ts940Test, IfRecordCarriesTheState) {
   Ts940 radio;
   Ts940State& s = radio.mutableState();
   s.vfoAFreq = 21234560;
@@ -22,24 +24,19 @@ TEST(Ts940Test, IfRecordLayoutPositionByPosition) {
   s.transmitting = true;
   s.programScan = true;
   s.split = true;
-  std::string r = radio.IfRecord();
-  ASSERT_EQ(r.size(), 38u);
-  auto at = [&](int pos, int len) { return r.substr(pos - 1, len); };
-  EXPECT_EQ(at(1, 2), "IF");
-  EXPECT_EQ(at(3, 11), "00021234560");
-  EXPECT_EQ(at(6, 7), "2123456");  // 10 MHz to 10 Hz digits
-  EXPECT_EQ(at(19, 5), "+1200");
-  EXPECT_EQ(at(24, 1), "0");
-  EXPECT_EQ(at(25, 1), "1");
-  EXPECT_EQ(at(26, 1), "3");
-  EXPECT_EQ(at(27, 1), "0");
-  EXPECT_EQ(at(28, 1), "7");
-  EXPECT_EQ(at(29, 1), "1");
-  EXPECT_EQ(at(30, 1), "6");
-  EXPECT_EQ(at(31, 1), "0");
-  EXPECT_EQ(at(32, 1), "1");
-  EXPECT_EQ(at(33, 1), "1");
-  EXPECT_EQ(at(34, 5), "0000;");
+  // Blanks at 14-18, "0000;" at 34-38, bank and channel at 26-28.
+  EXPECT_EQ(radio.IfRecord(), "IF00021234560     +120001307160110000;");
+  EXPECT_EQ(kenwood::IfReport::Parse(radio.IfRecord()), (kenwood::IfReport{.frequencyHz = 21234560,
+                                                                            .offsetHz = 1200,
+                                                                            .xit = true,
+                                                                            .memoryBank = 3,
+                                                                            .memoryChannel = 7,
+                                                                            .transmitting = true,
+                                                                            .mode = kenwood::Mode::kFsk,
+                                                                            .function = kenwood::Function::kVfoA,
+                                                                            .scan = true,
+                                                                            .split = true,
+                                                                            .reserved34 = kenwood::kTs940Reserved34}));
 }
 
 TEST(Ts940Test, PollLineGetsFiftyCharacters) {
@@ -48,10 +45,16 @@ TEST(Ts940Test, PollLineGetsFiftyCharacters) {
   ASSERT_EQ(r.size(), 50u);
   EXPECT_EQ(r.substr(0, 12), "LK0;HD0;MS0;");
   EXPECT_EQ(r.substr(12), radio.IfRecord());
-  EXPECT_EQ(r.substr(17, 7), "1419500");  // reply positions 18-24
+  auto reply = kenwood::Ts940PollReply::Parse(r);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status.frequencyHz, 14195000);
+  radio.Feed("LK1;SC1;HD1;");
+  reply = kenwood::Ts940PollReply::Parse(radio.Feed(kenwood::kTs940PollCommand));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->lock && reply->hold && !reply->memoryScan && reply->status.scan);
   // The start-up lines: everything off, then VFO B read.
   EXPECT_EQ(radio.Feed("SC0;LK0;LO;\rHD0;MS0;\rFN1;\r"), "");
-  EXPECT_EQ(radio.Feed("IF;\r").substr(5, 7), "0705000");
+  EXPECT_EQ(kenwood::IfReport::Parse(radio.Feed("IF;\r"))->frequencyHz, 7050000);
 }
 
 struct Case {
@@ -160,7 +163,7 @@ TEST(Ts940Test, MemoryScanVisitsChannelsThatHoldAFrequency) {
   EXPECT_EQ(radio.state().channel, 1);
   radio.Feed("MS0;");
   EXPECT_FALSE(radio.state().hold);
-  EXPECT_EQ(radio.IfRecord().substr(2, 11), "00007050000");  // channel 1 stays selected
+  EXPECT_EQ(kenwood::IfReport::Parse(radio.IfRecord())->frequencyHz, 7050000);  // channel 1 stays selected
 }
 
 TEST(Ts940Test, KnobRespectsLockAndMemoryMode) {
