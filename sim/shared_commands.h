@@ -1,7 +1,7 @@
 // The commands both simulated transceivers take alike, on the state fields
 // both have: the VFO frequencies ("FA", "FB"), the function ("FN"), the mode
 // of what is in use ("MD"), the offset ("RU", "RD", "RC"), the RIT, XIT and
-// split switches ("RT", "XT", "SP").
+// split switches ("RT", "XT", "SP") and transmit ("TX", "RX").
 #pragma once
 
 #include <algorithm>
@@ -68,6 +68,8 @@ bool ExecuteSharedCommand(State& s, const std::string& command, const SetLimits&
     takeSwitch(s.xit);
   } else if (name == "SP") {
     takeSwitch(s.split);
+  } else if (name == "TX" || name == "RX") {
+    if (arg.empty()) s.transmitting = name == "TX";
   } else {
     return false;
   }

@@ -46,6 +46,7 @@ std::string Ts440::IfRecord() const {
                            .rit = state_.rit,
                            .xit = state_.xit,
                            .memoryChannel = state_.memoryChannel,
+                           .transmitting = state_.transmitting,
                            .mode = static_cast<kenwood::Mode>(CurrentMode()),
                            .function = static_cast<kenwood::Function>(state_.function),
                            .split = state_.split,

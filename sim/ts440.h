@@ -31,6 +31,7 @@ struct Ts440State {
   bool rit = false;
   bool xit = false;
   int offset = 0;  // Hz, -1270..+1270 in 10 Hz steps
+  bool transmitting = false;  // "TX;" keys, "RX;" unkeys
   bool autoInfo = false;
   bool operator==(const Ts440State&) const = default;
 };
@@ -41,6 +42,8 @@ struct Ts440State {
 // - Frequencies are accepted from 30 kHz to 30 MHz; a memory write may also
 //   clear a channel with frequency 0. Channels 00-89 have no transmit half:
 //   writes to it are ignored and reads of it answer an empty half.
+// - "tx;" keys the transmitter and "rx;" unkeys it; the IF report shows it.
+//   Nothing else is refused while transmitting.
 // - With auto-information on, any command that changes the state (memories
 //   included) is followed by one IF report; "ai1;" always gives one.
 // - At power-on VFO A is 14.195 MHz USB, VFO B 7.050 MHz LSB; channels 00-09

@@ -134,10 +134,6 @@ void Ts940::Execute(const std::string& raw, std::string& out) {
     if (!write || write->half != kenwood::MemoryHalf::kReceive || !valid(write->channel)) return;
     if (write->hz != 0 && !ValidFreq(write->hz)) return;
     state_.channels[write->channel.bank - 1][write->channel.number] = {write->hz, static_cast<int>(write->mode)};
-  } else if (name == "TX") {
-    if (arg.empty()) state_.transmitting = true;
-  } else if (name == "RX") {
-    if (arg.empty()) state_.transmitting = false;
   } else if (name == "AT") {
     if (arg == "1") state_.tunerStarted = true;
   }

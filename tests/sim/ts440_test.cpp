@@ -34,24 +34,28 @@ TEST_F(Ts440Test, IfRecordCarriesTheState) {
   s.rit = true;
   s.xit = false;
   s.offset = -50;
+  s.transmitting = true;
   // Blanks at 14-18 and 34-37 (the reserved positions), no bank, no scan.
-  EXPECT_EQ(radio.IfRecord(), "IF00007123450     -00501009503101    ;");
+  EXPECT_EQ(radio.IfRecord(), "IF00007123450     -00501009513101    ;");
   EXPECT_EQ(Report(radio.IfRecord()), (kenwood::IfReport{.frequencyHz = 7123450,
                                                          .offsetHz = -50,
                                                          .rit = true,
                                                          .memoryChannel = 95,
+                                                         .transmitting = true,
                                                          .mode = kenwood::Mode::kCw,
                                                          .function = kenwood::Function::kVfoB,
                                                          .split = true}));
 
   s.offset = 1270;
   s.function = 2;
+  s.transmitting = false;
   s.channels[95] = {21300000, 5, 21400000, 4};
   const kenwood::IfReport memory = Report(radio.IfRecord());
   EXPECT_EQ(memory.frequencyHz, 21300000);  // memory: the channel's receive half
   EXPECT_EQ(memory.offsetHz, 1270);
   EXPECT_EQ(memory.mode, kenwood::Mode::kAm);
   EXPECT_EQ(memory.function, kenwood::Function::kMemory);
+  EXPECT_FALSE(memory.transmitting);
 }
 
 struct Case {
@@ -101,6 +105,9 @@ TEST_F(Ts440Test, CommandTable) {
       {"dn FM on B", "fn1;md4;", "dn;", "", [](auto& s) { return s.vfoBFreq == 7049900; }},
       {"up in memory steps the channel", "fn2;MC099;", "up;",
        "", [](auto& s) { return s.memoryChannel == 0 && s.vfoAFreq == 14195000; }},
+      {"tx keys", "", "tx;", "", [](auto& s) { return s.transmitting; }},
+      {"TX twice", "TX;", "TX;", "", [](auto& s) { return s.transmitting; }},
+      {"rx unkeys", "tx;", "rx;", "", [](auto& s) { return !s.transmitting; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,6 +146,21 @@ TEST_F(Ts440Test, AutoInformationReportsEachChange) {
   EXPECT_EQ(Report(r.substr(52)).offsetHz, 10);
   EXPECT_EQ(radio.Feed("ai0;"), "");
   EXPECT_EQ(radio.Feed("ru;"), "");
+}
+
+TEST_F(Ts440Test, KeyingIsReportedLikeAnyOtherChange) {
+  radio.Feed("ai1;");
+  const std::string keyed = radio.Feed("TX;");
+  EXPECT_EQ(keyed, radio.IfRecord());
+  EXPECT_TRUE(Report(keyed).transmitting);
+  EXPECT_EQ(radio.Feed("tx;"), "");  // already keyed: no change, no report
+  EXPECT_TRUE(Report(radio.Feed("fn1;")).transmitting);
+  const std::string unkeyed = radio.Feed("rx;\r");
+  EXPECT_FALSE(Report(unkeyed).transmitting);
+  EXPECT_EQ(Report(unkeyed).function, kenwood::Function::kVfoB);
+  EXPECT_EQ(radio.Feed("RX;"), "");
+  for (const char* bad : {"tx1;", "rx0;", "TX ;"}) EXPECT_EQ(radio.Feed(bad), "") << bad;
+  EXPECT_FALSE(st().transmitting);
 }
 
 TEST_F(Ts440Test, FrontPanelHelpersReport) {
