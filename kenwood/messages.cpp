@@ -97,6 +97,13 @@ std::optional<MemoryRecord> MemoryRecord::Parse(std::string_view text, std::stri
   return record;
 }
 
+std::optional<MemoryRecord> MemoryRecord::ReadTs940(std::string_view text) {
+  if (text.size() != kLength || text.substr(0, 2) != "MR") return std::nullopt;
+  auto hz = ParseFrequencyField(text.substr(9, 7));
+  if (!hz) return std::nullopt;
+  return MemoryRecord{.channel = {}, .hz = *hz, .mode = ModeFromDigit(text[17]).value_or(Mode::kNone)};
+}
+
 std::string MemoryRecord::Encode(std::string_view letters) const {
   std::string t(letters);
   t += HalfDigit(half);

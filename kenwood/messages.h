@@ -99,6 +99,15 @@ struct MemoryRecord {
   static std::optional<MemoryRecord> Parse(std::string_view text, std::string_view letters = "MR");
   // letters: the two letters written first, as given ("MR", "MW", "mw").
   std::string Encode(std::string_view letters = "MR") const;
+
+  // A TS-940S answer as its controller reads it off a line that may garble,
+  // for the frequency and mode of a channel: 24 characters beginning with
+  // "MR", whose frequency digits from 10 MHz to 10 Hz (10-16; the set has
+  // no others) must be digits. The mode is taken when its digit names one
+  // and is Mode::kNone otherwise; the rest is not looked at and keeps its
+  // defaults.
+  static std::optional<MemoryRecord> ReadTs940(std::string_view text);
+
   bool operator==(const MemoryRecord&) const = default;
 };
 

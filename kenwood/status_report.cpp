@@ -29,6 +29,12 @@ std::optional<bool> FlagAnswer(std::string_view text, std::string_view letters) 
   return Switch(text[2]);
 }
 
+// The controller's reading of one digit: its value, or none for anything else.
+std::optional<int> Digit(char c) {
+  if (c < '0' || c > '9') return std::nullopt;
+  return c - '0';
+}
+
 }  // namespace
 
 char FunctionDigit(Function function) {
@@ -95,6 +101,34 @@ std::string IfReport::Encode() const {
   return t;
 }
 
+std::optional<IfReport> IfReport::ReadTs940(std::string_view t) {
+  if (t.size() < kTs940ReadLength) return std::nullopt;
+  // Positions below are 0-based: field p of the layout is t[p - 1].
+  auto frequency = ParseFrequencyField(t.substr(5, 7));
+  auto offset = DigitsValue(t.substr(19, 4));
+  auto rit = Digit(t[23]), xit = Digit(t[24]), bank = Digit(t[25]), channel = Digit(t[27]);
+  auto transmitting = Digit(t[28]), mode = Digit(t[29]), scan = Digit(t[31]), split = Digit(t[32]);
+  auto function = FunctionFromDigit(t[30]);
+  if (!frequency || !offset || !rit || !xit || !bank || !channel || !transmitting || !mode || !function ||
+      !scan || !split) {
+    return std::nullopt;
+  }
+  return IfReport{
+      .frequencyHz = *frequency,
+      .offsetHz = static_cast<int>(t[18] == '-' ? -*offset : *offset),
+      .rit = *rit != 0,
+      .xit = *xit != 0,
+      .memoryBank = *bank,
+      .memoryChannel = *channel,
+      .transmitting = *transmitting != 0,
+      .mode = ModeFromDigit(t[29]).value_or(Mode::kNone),
+      .function = *function,
+      .scan = *scan != 0,
+      .split = *split != 0,
+      .reserved34 = kTs940Reserved34,
+  };
+}
+
 std::optional<Ts940PollReply> Ts940PollReply::Parse(std::string_view t) {
   if (t.size() != kLength) return std::nullopt;
   auto lock = FlagAnswer(t.substr(0, 4), "LK");
@@ -111,6 +145,20 @@ std::optional<Ts940PollReply> Ts940PollReply::ParseMeaningful(std::string_view t
   whole.append(kTs940Reserved34.begin(), kTs940Reserved34.end());
   whole += ';';
   return Parse(whole);
+}
+
+std::optional<Ts940PollReply> Ts940PollReply::Read(std::string_view t) {
+  if (t.size() < kMeaningfulLength) return std::nullopt;
+  auto lock = Digit(t[2]);
+  auto hold = Digit(t[6]);
+  auto memoryScan = Digit(t[10]);
+  auto status = IfReport::ReadTs940(t.substr(12));
+  if (!lock || !hold || !memoryScan || !status) return std::nullopt;
+  return Ts940PollReply{.lock = *lock != 0, .hold = *hold != 0, .memoryScan = *memoryScan != 0, .status = *status};
+}
+
+bool Ts940PollReply::Framed(std::string_view t) {
+  return t.size() == kLength && t.substr(0, 2) == "LK" && t.substr(12, 2) == "IF" && t.back() == ';';
 }
 
 std::string Ts940PollReply::Encode() const {

@@ -60,6 +60,20 @@ struct IfReport {
   // The exact text; numbers out of their field's range are clamped into it.
   std::string Encode() const;
 
+  // A TS-940S answer as its controller reads it off a line that may garble:
+  // only the positions it shows or acts on are looked at, and each need only
+  // hold a digit. They are the frequency from the 10 MHz to the 10 Hz digit
+  // (6-12; the set has no others), the offset's digits (20-23; its sign
+  // counts as "-" or not), RIT, XIT, bank, the channel's units digit (28;
+  // channels are 0-9), transmit, mode, function, scan and split. A switch is
+  // on for any digit but 0 and a mode digit that names no mode reads as
+  // Mode::kNone; a function digit that names none gives no value, for the
+  // frequency then belongs to nothing. text: at least the first
+  // kTs940ReadLength characters; what is not looked at takes the TS-940S's
+  // values.
+  static constexpr std::size_t kTs940ReadLength = 33;  // up to the split digit
+  static std::optional<IfReport> ReadTs940(std::string_view text);
+
   bool operator==(const IfReport&) const = default;
 };
 
@@ -82,6 +96,16 @@ struct Ts940PollReply {
   // arrived; the rest is not looked at and taken as the TS-940S sends it.
   static std::optional<Ts940PollReply> ParseMeaningful(std::string_view text);
   std::string Encode() const;
+
+  // The controller's reading of a reply of which at least kMeaningfulLength
+  // characters have arrived: the LK, HD and MS digits (positions 3, 7, 11),
+  // each on for any digit but 0, and the IF answer from position 13 as
+  // IfReport::ReadTs940 reads it. No value when one of those is no digit.
+  static std::optional<Ts940PollReply> Read(std::string_view text);
+  // text is as long as a reply and framed like one ("LK" first, the IF
+  // answer's "IF" at 13, ";" last), whatever its fields hold: the last
+  // thing the set sends for a poll has arrived.
+  static bool Framed(std::string_view text);
 
   bool operator==(const Ts940PollReply&) const = default;
 };

@@ -86,6 +86,34 @@ TEST(MemoryRecord, RecordsRoundTrip) {
         }
 }
 
+TEST(MemoryRecord, Ts940ReadingTakesFrequencyAndMode) {
+  const std::string good = "MR0109" "00014000000" "2" "00000;";
+  EXPECT_EQ(MemoryRecord::ReadTs940(good), (MemoryRecord{.channel = {}, .hz = 14000000, .mode = Mode::kUsb}));
+  const struct {
+    int pos;
+    char c;
+    std::optional<MemoryRecord> read;
+  } cases[] = {
+      {18, 'X', MemoryRecord{.channel = {}, .hz = 14000000}},       // a mode that does not read is none
+      {18, '9', MemoryRecord{.channel = {}, .hz = 14000000}},
+      {7, '&', MemoryRecord{.channel = {}, .hz = 14000000, .mode = Mode::kUsb}},   // digits it does not look at
+      {17, '&', MemoryRecord{.channel = {}, .hz = 14000000, .mode = Mode::kUsb}},
+      {24, '&', MemoryRecord{.channel = {}, .hz = 14000000, .mode = Mode::kUsb}},
+      {4, '&', MemoryRecord{.channel = {}, .hz = 14000000, .mode = Mode::kUsb}},
+      {10, 'A', std::nullopt},                        // the frequency must read
+      {16, '?', std::nullopt},
+      {1, 'X', std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string text = good;
+    text[static_cast<std::size_t>(c.pos - 1)] = c.c;
+    SCOPED_TRACE(text);
+    EXPECT_EQ(MemoryRecord::ReadTs940(text), c.read);
+  }
+  EXPECT_FALSE(MemoryRecord::ReadTs940(good.substr(0, 23)));
+  EXPECT_FALSE(MemoryRecord::ReadTs940(good + ";"));
+}
+
 TEST(Commands, SwitchesAndLetterCase) {
   EXPECT_EQ(SwitchText("SP", true), "SP1;");
   EXPECT_EQ(SwitchText("LK", false), "LK0;");

@@ -176,5 +176,65 @@ TEST(Ts940PollReply, MeaningfulPartIsEnoughAndTheRestIsNotLookedAt) {
   EXPECT_FALSE(Ts940PollReply::ParseMeaningful("MK" + text.substr(2)));
 }
 
+// One character of a text replaced, 1-based as the layout gives positions.
+std::string With(std::string text, int pos, char c) {
+  text[static_cast<std::size_t>(pos - 1)] = c;
+  return text;
+}
+
+TEST(IfReport, Ts940ReadingLooksAtItsDigitsOnly) {
+  EXPECT_EQ(IfReport::ReadTs940(kTs940Text), kTs940Report);
+  EXPECT_EQ(IfReport::ReadTs940(kTs940Text.substr(0, IfReport::kTs940ReadLength)), kTs940Report);
+  EXPECT_FALSE(IfReport::ReadTs940(kTs940Text.substr(0, IfReport::kTs940ReadLength - 1)));
+
+  auto read = [](const std::string& text) {
+    auto r = IfReport::ReadTs940(text);
+    EXPECT_TRUE(r) << text;
+    return r.value_or(IfReport{});
+  };
+  // Positions it does not look at may hold anything.
+  for (int pos : {1, 2, 3, 4, 5, 13, 14, 18, 27, 34, 37, 38}) {
+    SCOPED_TRACE(pos);
+    EXPECT_EQ(read(With(kTs940Text, pos, '&')), kTs940Report);
+  }
+  // Digits that name nothing read as on, or as no mode.
+  EXPECT_TRUE(read(With(kTs940Text, 24, '7')).rit);
+  EXPECT_TRUE(read(With(kTs940Text, 29, '2')).transmitting);
+  EXPECT_FALSE(read(With(kTs940Text, 33, '0')).split);
+  for (char mode : {'0', '7', '9'}) EXPECT_EQ(read(With(kTs940Text, 30, mode)).mode, Mode::kNone) << mode;
+  // The offset's sign counts only as "-" or not.
+  EXPECT_EQ(read(With(kTs940Text, 19, '-')).offsetHz, -1200);
+  EXPECT_EQ(read(With(kTs940Text, 19, ' ')).offsetHz, 1200);
+  EXPECT_EQ(read(With(kTs940Text, 19, '9')).offsetHz, 1200);
+  EXPECT_EQ(read(With(With(kTs940Text, 19, '-'), 20, '0')).offsetHz, -200);
+
+  // Every position it looks at must hold a digit; a function must name one.
+  for (int pos : {6, 9, 12, 20, 23, 24, 25, 26, 28, 29, 30, 31, 32, 33}) {
+    for (char c : {'&', ' ', '\x0b'}) {
+      SCOPED_TRACE(std::to_string(pos) + " " + c);
+      EXPECT_FALSE(IfReport::ReadTs940(With(kTs940Text, pos, c)));
+    }
+  }
+  for (char function : {'3', '9'}) EXPECT_FALSE(IfReport::ReadTs940(With(kTs940Text, 31, function))) << function;
+}
+
+TEST(Ts940PollReply, ControllerReadingAndFraming) {
+  const std::string text = "LK1;HD0;MS1;" + kTs940Text;
+  const Ts940PollReply reply{.lock = true, .memoryScan = true, .status = kTs940Report};
+  EXPECT_EQ(Ts940PollReply::Read(text), reply);
+  EXPECT_EQ(Ts940PollReply::Read(text.substr(0, Ts940PollReply::kMeaningfulLength)), reply);
+  EXPECT_FALSE(Ts940PollReply::Read(text.substr(0, Ts940PollReply::kMeaningfulLength - 1)));
+  EXPECT_EQ(Ts940PollReply::Read("xx1:yy0:zz1:" + kTs940Text), reply) << "letters are not looked at";
+  EXPECT_EQ(Ts940PollReply::Read(With(text, 7, '5')).value_or(Ts940PollReply{}).hold, true);
+  for (int pos : {3, 7, 11, 18, 42, 43, 45}) EXPECT_FALSE(Ts940PollReply::Read(With(text, pos, 'x'))) << pos;
+
+  EXPECT_TRUE(Ts940PollReply::Framed(text));
+  EXPECT_TRUE(Ts940PollReply::Framed(With(With(text, 3, 'x'), 20, 'y'))) << "fields are not looked at";
+  for (const std::string& bad : {text.substr(1), text + ";", With(text, 1, 'M'), With(text, 14, 'G'),
+                                 With(text, 50, ':')}) {
+    EXPECT_FALSE(Ts940PollReply::Framed(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace kenwood
