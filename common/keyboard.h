@@ -15,6 +15,14 @@ namespace common {
 
 namespace scan {
 constexpr int kF1 = 59;  // F1-F10 are 59-68
+constexpr int kF2 = 60;
+constexpr int kF3 = 61;
+constexpr int kF4 = 62;
+constexpr int kF5 = 63;
+constexpr int kF6 = 64;
+constexpr int kF7 = 65;
+constexpr int kF8 = 66;
+constexpr int kF9 = 67;
 constexpr int kF10 = 68;
 constexpr int kUp = 72;
 constexpr int kLeft = 75;

@@ -6,6 +6,20 @@
 
 namespace common {
 
+ColorPair ColorOf(ColorRole role) {
+  switch (role) {
+    case ColorRole::kHeader:
+    case ColorRole::kReadout:
+    case ColorRole::kNotice: return {13, 0};
+    case ColorRole::kHighlight: return {15, 0};
+    case ColorRole::kBlinking: return {15 + 16, 0};
+    case ColorRole::kWarning: return {14, 0};
+    case ColorRole::kInverse: return {0, 7};
+    case ColorRole::kNormal: break;
+  }
+  return {7, 0};
+}
+
 Screen::Screen() { Clear(); }
 
 void Screen::Touch(int row) {

@@ -18,6 +18,26 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// What a colour is for. Programs write in roles; each stands for one pair of
+// the 16-colour console (foreground on background), and several roles may
+// share a pair.
+enum class ColorRole {
+  kNormal,     // 7 on 0: text, frames and the legend
+  kHeader,     // 13 on 0: the program's name and version
+  kReadout,    // 13 on 0: the frequency read-out
+  kNotice,     // 13 on 0: an operation's notices, menus and hints
+  kHighlight,  // 15 on 0: lit indicators and legend words, questions
+  kBlinking,   // 15 on 0, blinking: a state that holds until released
+  kWarning,    // 14 on 0: what needs the operator's attention first
+  kInverse,    // 0 on 7: a bar that asks for a key
+};
+
+struct ColorPair {
+  int fg;  // 0-15, +16 for blinking
+  int bg;  // 0-7
+};
+ColorPair ColorOf(ColorRole role);
+
 class Screen {
  public:
   static constexpr int kRows = 25;
@@ -36,6 +56,10 @@ class Screen {
 
   // Foreground 0-15, +16 for blinking (16-31); background 0-7.
   void SetColor(int fg, int bg);
+  void SetColor(ColorRole role) {
+    const ColorPair pair = ColorOf(role);
+    SetColor(pair.fg, pair.bg);
+  }
   int Foreground() const { return fg_; }
   int Background() const { return bg_; }
 
