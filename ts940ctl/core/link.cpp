@@ -29,23 +29,6 @@ constexpr int kOtherFailure = 1;
 
 }  // namespace
 
-std::string HeldKeys::ReadKey() {
-  if (!held_.empty()) {
-    std::string key = std::move(held_.front());
-    held_.pop_front();
-    return key;
-  }
-  return source_.ReadKey();
-}
-
-void HeldKeys::Hold() {
-  // Like a keyboard buffer, it holds a limited number of keys; more are lost.
-  constexpr std::size_t kMaxHeld = 64;
-  for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) {
-    if (held_.size() < kMaxHeld) held_.push_back(std::move(key));
-  }
-}
-
 void Ts940Ctl::HoldKeys() {
   if (keyboard_.Locked()) {
     keyboard_.Flush();  // keys typed while locked are lost

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <deque>
 #include <string>
 
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "ts940ctl/core/held_keys.h"
 
 namespace ts940ctl {
 
@@ -71,21 +71,6 @@ struct State {
   int savedScanMode = 0;      // mode when the programme scan was started
   int vbtLocked = 0, slopeLocked = 0;
   std::string vbtBar, lowSlopeBar, highSlopeBar;
-};
-
-// Keys taken from the platform while the program is busy (pauses, reply
-// collection) and kept in order for the next read, so that a wait can drain
-// the key source instead of waking up for the same key again and again.
-class HeldKeys : public common::KeySource {
- public:
-  explicit HeldKeys(common::KeySource& source) : source_(source) {}
-  std::string ReadKey() override;
-  void Hold();  // moves every waiting key into the queue
-  bool Empty() const { return held_.empty(); }
-
- private:
-  common::KeySource& source_;
-  std::deque<std::string> held_;
 };
 
 // The poll command and the pacing of the poll.
