@@ -109,9 +109,9 @@ void Ts940Ctl::DispatchKey() {
 }
 
 void Ts940Ctl::Quit() {
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 35, "QUIT", true);
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   s_.commandLine = "LO;";
   SendCommand();
   ClosePort();

@@ -232,10 +232,10 @@ bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
     }
   }
   ClearStatusLine();
-  SetColor(0, 7);
+  SetColor(common::ColorRole::kInverse);
   PrintAt(25, 1,
           std::string(19, ' ') + "HIT ANY KEY TO RESUME  (ESC TO ABORT)" + std::string(22, ' '));
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   ClosePort();
   FlushKeyboard();  // only a key pressed after the screen appeared answers it
   std::string key;
@@ -265,7 +265,7 @@ std::string Ts940Ctl::LineInput(const std::string& prompt) {
 
 void Ts940Ctl::Beep() { p_.screen.Beep(); }
 
-void Ts940Ctl::SetColor(int fg, int bg) { p_.screen.SetColor(fg, bg); }
+void Ts940Ctl::SetColor(common::ColorRole role) { p_.screen.SetColor(role); }
 
 void Ts940Ctl::PrintAt(int row, int col, const std::string& text, bool lineEnd) {
   p_.screen.PrintAt(row, col, text, lineEnd);

@@ -9,6 +9,7 @@
 
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "common/screen.h"
 #include "ts940ctl/core/held_keys.h"
 
 namespace ts940ctl {
@@ -122,7 +123,7 @@ class Ts940Ctl {
   // Line input (prompt + "? ") with CollectReply running meanwhile.
   std::string LineInput(const std::string& prompt);
   void Beep();
-  void SetColor(int fg, int bg);
+  void SetColor(common::ColorRole role);
   void PrintAt(int row, int col, const std::string& text, bool lineEnd = false);
 
   // --- core/status.cpp ---
@@ -175,7 +176,8 @@ class Ts940Ctl {
   void SetSlope();
   void ReleasePassband();
   void DrawPassbandPicture(const std::string& title, const std::string& left,
-                           const std::string& right, int leftColor, int rightColor);
+                           const std::string& right, common::ColorRole leftRole,
+                           common::ColorRole rightRole);
   // Percentage line input at (16, 10) with the retry notices; "" on an empty line.
   std::string AskPercentage(const std::string& prompt, bool slope);
 

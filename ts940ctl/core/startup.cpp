@@ -41,7 +41,7 @@ Ts940Ctl::Ts940Ctl(common::Platform& platform, Options options)
 int Ts940Ctl::Run() {
   try {
     SetKeyboardLock(true);
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     p_.screen.Clear();
     // Function keys arrive as extended keys, never as label texts.
     for (int key = 1; key <= 10; ++key) p_.screen.SetKeyLabel(key, "");
@@ -88,14 +88,14 @@ void Ts940Ctl::StartUp() {
 }
 
 void Ts940Ctl::ShowTitleScreen() {
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(6, 24, "KENWOOD TS940S CONTROLLER PROGRAM", true);
-  SetColor(14, 0);
+  SetColor(common::ColorRole::kWarning);
   PrintAt(12, 3, "BE SURE BOTH THE TRANSCEIVER AND INTERFACE ARE POWERED UP BEFORE CONTINUING.",
           true);
-  SetColor(0, 7);
+  SetColor(common::ColorRole::kInverse);
   PrintAt(25, 23, "        Hit any key to continue.     ");
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(25, 70, "Vers. 1.2");
   for (;;) {
     SetKeyboardLock(false);
@@ -108,10 +108,10 @@ void Ts940Ctl::ShowTitleScreen() {
 
 void Ts940Ctl::DrawMainScreen() {
   common::Screen& screen = p_.screen;
-  SetColor(13, 0);
+  SetColor(common::ColorRole::kHeader);
   PrintAt(1, 22, "Kenwood TS940S Controller");
   PrintAt(1, 65, "Vers. 1.2", true);
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   DrawBox(screen, 2, 5, 13, 74);   // main frame
   DrawBox(screen, 3, 15, 6, 51);   // frequency box
   DrawBox(screen, 3, 52, 6, 70);   // VFO panel
@@ -125,7 +125,7 @@ void Ts940Ctl::DrawMainScreen() {
     PrintAt(18, col, std::string(1, kTee));
     for (int row = 19; row <= 23; ++row) PrintAt(row, col, std::string(1, kVertical));
   }
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
 }
 
 void Ts940Ctl::SetKeyboardLock(bool on) { keyboard_.SetLocked(on); }

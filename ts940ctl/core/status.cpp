@@ -9,7 +9,8 @@ namespace ts940ctl {
 
 namespace {
 
-constexpr int kNormal = 7, kHighlight = 15, kBlink = 31, kFrequencyColour = 13;
+using common::ColorRole;
+constexpr ColorRole kNormal = ColorRole::kNormal, kHighlight = ColorRole::kHighlight, kBlink = ColorRole::kBlinking;
 
 // The digit at 1-based position pos of text; anything else (or nothing) is 0.
 int DigitAt(const std::string& text, std::size_t pos) {
@@ -83,11 +84,11 @@ constexpr ModeRow kModes[6] = {
 
 namespace {
 
-// Writes text at (row, col) in fg on 0 with a line end.
-void Put(Ts940Ctl& app, int row, int col, const std::string& text, int fg) {
-  app.SetColor(fg, 0);
+// Writes text at (row, col) in its colour with a line end.
+void Put(Ts940Ctl& app, int row, int col, const std::string& text, ColorRole role) {
+  app.SetColor(role);
   app.PrintAt(row, col, text, true);
-  app.SetColor(kNormal, 0);
+  app.SetColor(kNormal);
 }
 
 void ShowLock(Ts940Ctl& app, bool on) {
@@ -273,9 +274,9 @@ void Ts940Ctl::PollOnce() {
     s_.shownFrequency = s_.frequencyField;
     FormatFrequency();
     s_.replyBuffer.clear();
-    SetColor(kFrequencyColour, 0);
+    SetColor(ColorRole::kReadout);
     PrintAt(5, 37 - static_cast<int>(s_.frequencyText.size()), s_.frequencyText);
-    SetColor(kNormal, 0);
+    SetColor(kNormal);
     s_.frequencyChanged = 1;
   }
   serve();
@@ -323,9 +324,9 @@ void Ts940Ctl::TrackReplies(bool replied) {
   const std::string hint = " - is it switched on and connected?";
   if (notice.size() + hint.size() <= 80) notice += hint;
   notice.resize(std::min<std::size_t>(notice.size(), 80));
-  SetColor(14, 0);
+  SetColor(common::ColorRole::kWarning);
   PrintAt(kNoticeRow, 1 + static_cast<int>(80 - notice.size()) / 2, notice);
-  SetColor(kNormal, 0);
+  SetColor(kNormal);
   silenceNoticeShown_ = true;
 }
 

@@ -15,12 +15,12 @@ bool CancelKey(const std::string& key) { return key.empty() || key == std::strin
 
 void Ts940Ctl::EnterFrequency() {
   if (s_.memoryMode || s_.transmitting) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(20, 35, "FREQUENCY");
 
   auto cancel = [&] {
     ClearPromptArea();
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     PrintAt(20, 35, "FREQUENCY");
   };
 
@@ -65,7 +65,7 @@ void Ts940Ctl::EnterFrequency() {
     PrintAt(16, 39, std::string(std::max<std::size_t>(12, typed.size() + 1), ' '));
   }
 
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   ClearPromptArea();
   const std::string frequencyCommand = "F" + letter + FrequencyToWire(mhz) + ";";
   s_.commandLine = frequencyCommand;
@@ -94,15 +94,15 @@ void Ts940Ctl::EnterFrequency() {
   }
   ShowVfoPanel();
   if (inUse) {
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kReadout);
     PrintAt(5, 37 - static_cast<int>(s_.frequencyText.size()), s_.frequencyText);
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   }
 }
 
 void Ts940Ctl::ToggleVfo() {
   if (s_.memoryMode || s_.transmitting) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   // The letter shown after "VFO-" is the VFO that the next press selects.
   if (s_.vfoFunction != 0) {
     s_.commandLine = "FN0;";
@@ -113,29 +113,29 @@ void Ts940Ctl::ToggleVfo() {
     PrintAt(19, 39, "A");
     s_.vfoFunction = 1;
   }
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   SendCommand();
 }
 
 void Ts940Ctl::SelectMode() {
   if (s_.memoryMode || s_.transmitting) return;
   s_.modeDialogKey.clear();
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(21, 35, "MODE");
   AskMode(false);
 }
 
 bool Ts940Ctl::AskMode(bool joined) {
-  SetColor(13, 0);
+  SetColor(common::ColorRole::kNotice);
   PrintAt(14, 22, "LSB = 1                         AM = 4");
   PrintAt(15, 22, "USB = 2                         FM = 5");
   int menuKey = 0;
   for (;;) {
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(16, 23, "CW = 3     ");
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(16, 34, "Which(1-6)?");
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(16, 45, "        FSK = 6");
     PrintAt(16, 46, EchoText(s_.modeDialogKey));
     WaitKey();
@@ -144,7 +144,7 @@ bool Ts940Ctl::AskMode(bool joined) {
     PrintAt(16, 46, EchoText(key));
     if (CancelKey(key)) {
       ClearPromptArea();
-      SetColor(7, 0);
+      SetColor(common::ColorRole::kNormal);
       PrintAt(21, 35, "MODE");
       s_.modeJoined = false;
       return false;
@@ -156,7 +156,7 @@ bool Ts940Ctl::AskMode(bool joined) {
 
   // The menu lists AM as 4 and FM as 5; the transceiver codes FM 4, AM 5.
   s_.modeCode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   for (int row = 7; row <= 12; ++row) PrintAt(row, 22, std::string(7, ' '));
   PrintAt(21, 35, "MODE");
   ClearPromptArea();

@@ -26,21 +26,21 @@ void Ts940Ctl::ToggleMemory() {
   if (!s_.memoryMode) {
     s_.savedVfo = s_.vfoFunction == 1 ? 1 : 0;
     s_.memoryMode = 1;
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(14, 12, "You may write the memory data to a VFO by using ALT-M.");
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(19, 6, "MEMORY");
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(17, 10, "Some keys have been locked out during the Memory function.");
-    SetColor(14, 0);
+    SetColor(common::ColorRole::kWarning);
     PrintAt(4, 25, "MEMORY BANK " + s_.bankDigit + " CH " + s_.channelDigit);
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     s_.commandLine = "FN2;";
     SendCommand();
     return;
   }
   s_.memoryMode = 0;
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(19, 6, "MEMORY");
   ClearMessageArea();
   s_.panelRefreshBlocked = 1;
@@ -73,7 +73,7 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
   const DigitStep& d = bank ? kBankStep : kChannelStep;
   std::string& digit = bank ? s_.bankDigit : s_.channelDigit;
   if (s_.transmitting) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(d.legendRow, 6, d.legend);
   const std::string repeatKey = common::ExtendedKey(d.repeatScan);
   auto shown = [&] { return " " + digit + " "; };
@@ -99,7 +99,7 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
       p_.clock.WaitUntil(deadline);
     }
   }
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(4, d.shownCol, shown());
   PrintAt(d.legendRow, 6, d.legend);
 }
@@ -124,14 +124,14 @@ bool Ts940Ctl::AskKey(int row, int col, const std::string& question,
 
 void Ts940Ctl::WriteMemory() {
   if (s_.memoryMode || s_.transmitting) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 6, "M. WRITE");
   PrintAt(14, 20, "Save C)urrent settings to memory");
   PrintAt(15, 20, "or a N)ew configuration?");
 
   auto cancel = [&] {
     ClearPromptArea();
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     PrintAt(23, 6, "M. WRITE");
   };
   auto isBank = [](const std::string& k) {
@@ -157,7 +157,7 @@ void Ts940Ctl::WriteMemory() {
     const std::string bank = s_.answerKey;
     if (!AskKey(15, 45, "Memory CHANNEL (0-9)? ", isChannel)) return cancel();
     const std::string channel = s_.answerKey;
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     ClearPromptArea();
     const std::string mode = s_.ifFlags.size() >= 12 ? s_.ifFlags.substr(11, 1)
                                                      : std::to_string(s_.modeCode % 10);
@@ -199,7 +199,7 @@ void Ts940Ctl::WriteMemory() {
   const int mode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
   ClearPromptArea();
   s_.commandLine = "MW0" + bank + channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;";
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(23, 6, "M. WRITE");
   SendCommand();
 }
@@ -208,14 +208,14 @@ void Ts940Ctl::MemoryToVfo() {
   if (!s_.memoryMode) return;
   std::string letter;
   for (;;) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     const std::string question = "Which VFO (A or B)? ";
     PrintAt(15, 30, question);
     WaitKey();
     const std::string key = s_.answerKey;
     PrintAt(15, 30 + static_cast<int>(question.size()), EchoText(key));
     if (CancelKey(key)) {
-      SetColor(7, 0);
+      SetColor(common::ColorRole::kNormal);
       PrintAt(15, 30, std::string(21, ' '));
       return;
     }
@@ -225,7 +225,7 @@ void Ts940Ctl::MemoryToVfo() {
     }
     Beep();
   }
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   const std::string function = letter == "A" ? "0" : "1";
   s_.panelVfo = letter == "A" ? 0 : 1;
   // The VFO selected below is the one in use from now on, as for "V": a

@@ -36,16 +36,17 @@ bool AllDigits(const std::string& text) {
 // Bar picture in the VFO panel: the title on row 4 with the centre line in
 // column 61, the left bar ending in column 60 and the right bar from 62.
 void Ts940Ctl::DrawPassbandPicture(const std::string& title, const std::string& left,
-                                   const std::string& right, int leftColor, int rightColor) {
-  SetColor(15, 0);
+                                   const std::string& right, common::ColorRole leftRole,
+                                   common::ColorRole rightRole) {
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(4, 53, title + std::string(1, kVerticalLine));
-  SetColor(leftColor, 0);
+  SetColor(leftRole);
   PrintAt(5, 61 - static_cast<int>(left.size()), left);
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(5, 61, std::string(1, kVerticalLine));
-  SetColor(rightColor, 0);
+  SetColor(rightRole);
   PrintAt(5, 62, right);
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
 }
 
 // Reads a percentage 1-100 at row 16, column 10; "" when the line was empty.
@@ -62,7 +63,7 @@ std::string Ts940Ctl::AskPercentage(const std::string& prompt, bool slope) {
     Beep();
     PrintAt(16, 10, RetryNotice(!slope ? 31 : outOfRange ? 34 : 32));
     Pause(kRetryPause);
-    if (slope && outOfRange) SetColor(7, 0);
+    if (slope && outOfRange) SetColor(common::ColorRole::kNormal);
     // Blank anything typed beyond the notice; the prompt covers the rest.
     PrintAt(16, 71, std::string(10, ' '));
   }
@@ -70,44 +71,44 @@ std::string Ts940Ctl::AskPercentage(const std::string& prompt, bool slope) {
 
 void Ts940Ctl::SetVbt() {
   if (s_.modeCode != 3 && s_.modeCode != 6) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(15, 15, "VBT tuning is only operational in the CW or FSK modes!");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     Pause(kNoticePause);
     ClearPromptArea();
     return;
   }
   if (!s_.vbtLocked) {
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(14, 1, "If the VBT control has been operated manually, the display may not be correct.");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     s_.vbtBar = kFullBar;
   }
   ClearSidePanel();
-  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, 7, 7);
-  SetColor(15, 0);
+  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, common::ColorRole::kNormal, common::ColorRole::kNormal);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(20, 21, "VBT");
 
   const std::string typed = AskPercentage("What percentage of bandpass do you wish (1-100%) ", false);
   if (typed.empty()) {
     ClearPromptArea();
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     ClearSidePanel();
     ShowVfoPanel();
     PrintAt(20, 21, "VBT");
     return;
   }
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   const int percentage = static_cast<int>(NumericValue(typed));
   ClearPromptArea();
   s_.vbtLocked = 1;
   s_.vbtBar = ops::ShadeBar(percentage);
   PrintAt(5, 53, std::string(17, ' '));
-  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, 15, 15);
-  SetColor(13, 0);
+  DrawPassbandPicture("VBT     ", s_.vbtBar, s_.vbtBar, common::ColorRole::kHighlight, common::ColorRole::kHighlight);
+  SetColor(common::ColorRole::kNotice);
   PrintAt(25, 3, s_.slopeLocked ? kBothLocked
                                 : "The VBT TUNE CONTROL is locked. Use ^C to return to normal operation.");
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(20, 21, "VBT");
   s_.commandLine = "VB" + ops::PassbandValue(percentage) + ";";
   SendCommand();
@@ -118,25 +119,25 @@ void Ts940Ctl::SetVbt() {
 
 void Ts940Ctl::SetSlope() {
   if (s_.modeCode > 2) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(15, 10, "Slope tuning is only available during Side Band operation!");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     Pause(kNoticePause);
     ClearPromptArea();
     return;
   }
   if (!s_.slopeLocked) {
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(14, 1, "If the SLOPE control has been operated manually, the display may not be correct.");
     s_.lowSlopeBar = kFullBar;
     s_.highSlopeBar = kFullBar;
   }
   ClearSidePanel();
-  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar, 7, 7);
+  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar, common::ColorRole::kNormal, common::ColorRole::kNormal);
 
   auto cancel = [&] {
     ClearPromptArea();
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     ClearSidePanel();
     ShowVfoPanel();
     PrintAt(19, 21, "SLOPE T.");
@@ -144,7 +145,7 @@ void Ts940Ctl::SetSlope() {
 
   bool low = false;
   for (;;) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(19, 21, "SLOPE T.");
     const std::string question = "Adjust the LOW or HIGH SLOPE (H/L)? ";
     PrintAt(16, 20, question);
@@ -170,11 +171,13 @@ void Ts940Ctl::SetSlope() {
   s_.slopeLocked = 1;
   (low ? s_.lowSlopeBar : s_.highSlopeBar) = ops::ShadeBar(percentage);
   PrintAt(5, 53, std::string(17, ' '));
-  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar, low ? 15 : 7, low ? 7 : 15);
-  SetColor(13, 0);
+  DrawPassbandPicture("SLOPE   ", s_.lowSlopeBar, s_.highSlopeBar,
+                      low ? common::ColorRole::kHighlight : common::ColorRole::kNormal,
+                      low ? common::ColorRole::kNormal : common::ColorRole::kHighlight);
+  SetColor(common::ColorRole::kNotice);
   PrintAt(25, 3, s_.vbtLocked ? kBothLocked
                               : "The SLOPE TUNE CONTROL is locked. Use ^C to return to normal operation.");
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(19, 21, "SLOPE T.");
   s_.commandLine = (low ? "SL" : "SH") + ops::PassbandValue(percentage) + ";";
   SendCommand();

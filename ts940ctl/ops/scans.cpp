@@ -75,10 +75,10 @@ void Ts940Ctl::ToggleProgramScan() {
     s_.modeCode = s_.savedScanMode;
     ShowMode();
   } else {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 50, "Pg.S");
     PrintAt(21, 21, "PG. SCAN");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     s_.savedScanMode = s_.modeCode;
     const std::string savedField = s_.frequencyField;
 
@@ -111,9 +111,9 @@ void Ts940Ctl::ToggleProgramScan() {
     const double lowerValue = NumericValue(lowerField);
     const double upperValue = NumericValue(upperField);
     if (!complete || lowerValue == 0 || upperValue == 0 || lowerValue > upperValue) {
-      SetColor(15, 0);
+      SetColor(common::ColorRole::kHighlight);
       PrintAt(15, 10, "Channel 9 or 10 does not have proper Frequency information!");
-      SetColor(7, 0);
+      SetColor(common::ColorRole::kNormal);
       Pause(2000);
       s_.programScanOn = 0;
       // Until the next status report, keep the mode and frequency of before.
@@ -128,10 +128,10 @@ void Ts940Ctl::ToggleProgramScan() {
 
     ShowMode();
     PrintAt(5, 66 - static_cast<int>(lowerText.size()), lowerText + s_.modeSuffix);
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(14, 20, "Only F6 or F8 will be accepted at this time.");
     PrintAt(16, 17, "Scanning between" + lowerText + " Mhz and" + upperText + " Mhz.");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   }
 
   s_.commandLine = s_.programScanOn ? "SC1;" : "SC0;";
@@ -143,12 +143,12 @@ void Ts940Ctl::ToggleMemoryScan() {
   if (s_.transmitting || s_.lockOn) return;
   s_.memoryScanOn = s_.memoryScanOn ? 0 : 1;
   if (s_.memoryScanOn) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 46, "M/S");
     PrintAt(22, 6, "M. SCAN");
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(15, 15, "Only F7 or F8 will be accepted at this time!");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   } else {
     PrintAt(7, 46, std::string(3, ' '));
     PrintAt(7, 55, std::string(4, ' '));
@@ -164,10 +164,10 @@ void Ts940Ctl::ToggleScanHold() {
   if (!s_.programScanOn && !s_.memoryScanOn) return;
   s_.holdOn = s_.holdOn ? 0 : 1;
   if (s_.holdOn) {
-    SetColor(31, 0);
+    SetColor(common::ColorRole::kBlinking);
     PrintAt(7, 55, "Hold");
     PrintAt(22, 21, "S. HOLD");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   } else {
     PrintAt(7, 55, std::string(4, ' '));
     PrintAt(22, 21, "S. HOLD");

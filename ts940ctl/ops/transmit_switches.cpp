@@ -19,14 +19,14 @@ void Ts940Ctl::ToggleTransmit() {
   s_.transmitting = s_.transmitting ? 0 : 1;
   s_.commandLine = s_.transmitting ? "TX;" : "RX;";
   if (s_.transmitting) {
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(15, 20, kKeysLocked);
     PrintAt(11, 7, "   ");
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 7, "SEND");
     PrintAt(23, 50, "RECEIVE");
     PrintAt(23, 21, "RECEIVE");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   } else {
     PrintAt(7, 7, "    ");
     PrintAt(11, 7, "RCV");
@@ -42,11 +42,11 @@ void Ts940Ctl::ToggleSplit() {
   s_.splitOn = s_.splitOn ? 0 : 1;
   s_.commandLine = s_.splitOn ? "SP1;" : "SP0;";
   if (s_.splitOn) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 34, "Split");
     PrintAt(10, 40, "SPLIT");
     PrintAt(22, 50, "SPLIT");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   } else {
     PrintAt(7, 34, std::string(6, ' '));
     PrintAt(10, 40, std::string(5, ' '));
@@ -60,13 +60,13 @@ void Ts940Ctl::ToggleLock() {
   s_.lockOn = s_.lockOn ? 0 : 1;
   s_.commandLine = s_.lockOn ? "LK1;" : "LK0;";
   if (s_.lockOn) {
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(4, 17, "F.LOCK");
     PrintAt(11, 40, "F.LOCK");
     PrintAt(21, 50, "F.LOCK");
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(15, 20, kKeysLocked);
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
   } else {
     PrintAt(4, 17, std::string(6, ' '));
     PrintAt(11, 40, std::string(6, ' '));
@@ -87,15 +87,15 @@ void Ts940Ctl::TuneAntenna() {
   };
   {
     TuneGuard guard(s_);
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 26, "Tune");
     PrintAt(12, 60, "AT.T");
     PrintAt(22, 35, "ANT.TUNE");
     ClearSidePanel();
     PrintAt(14, 5, "NOTE!!");
-    SetColor(13, 0);
+    SetColor(common::ColorRole::kNotice);
     PrintAt(14, 11, "  Graphics display does not represent the transceiver tuning!!");
-    SetColor(15, 0);
+    SetColor(common::ColorRole::kHighlight);
     PrintAt(4, 55, "ANTENNA TUNER");
 
     s_.commandLine = "AT1;";
@@ -105,7 +105,7 @@ void Ts940Ctl::TuneAntenna() {
     SendCommand();
     PrintAt(16, 30, "USE \"A\" TO TERMINATE!");
     PrintAt(7, 7, "SEND");
-    SetColor(7, 0);
+    SetColor(common::ColorRole::kNormal);
     PrintAt(11, 7, "   ");
 
     int counter = 0;
@@ -127,7 +127,7 @@ void Ts940Ctl::TuneAntenna() {
   PrintAt(11, 7, "RCV");
   PrintAt(7, 26, std::string(6, ' '));
   PrintAt(12, 60, std::string(4, ' '));
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(22, 35, "ANT.TUNE");
   ClearPromptArea();
   ClearSidePanel();

@@ -22,7 +22,7 @@ int LastCode(const std::string& key) {
 void Ts940Ctl::StepFrequency() {
   if (s_.memoryMode || s_.transmitting || s_.lockOn) return;
   const bool up = s_.stepAmount > 0;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   if (up) {
     PrintAt(19, 67, "INC. FREQUENCY");
     PrintAt(12, 55, "UP");
@@ -57,7 +57,7 @@ void Ts940Ctl::StepFrequency() {
   }
 
   FlushKeyboard();
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(19, 67, "INC. FREQUENCY");
   PrintAt(20, 67, "DEC. FREQUENCY");
   PrintAt(12, 50, std::string(7, ' '));
@@ -65,7 +65,7 @@ void Ts940Ctl::StepFrequency() {
 
 void Ts940Ctl::StepOffset() {
   if (s_.transmitting) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   if (s_.stepKeyCode == common::scan::kUp) {
     PrintAt(21, 67, "INC. OFF SET");
   } else {
@@ -84,7 +84,7 @@ void Ts940Ctl::StepOffset() {
     }
   }
   FlushKeyboard();
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   PrintAt(21, 67, "INC. OFF SET");
   PrintAt(22, 67, "DEC. OFF SET");
 }
@@ -106,9 +106,9 @@ void Ts940Ctl::ToggleXit() {
 
 void Ts940Ctl::ClearOffset() {
   if (ops::NumericValue(s_.offsetText) == 0) return;
-  SetColor(15, 0);
+  SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 67, "CLR. OFF SET");
-  SetColor(7, 0);
+  SetColor(common::ColorRole::kNormal);
   s_.commandLine = "RC;";
   SendCommand();
   Pause(kClearOffsetPause);
