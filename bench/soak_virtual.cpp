@@ -179,7 +179,7 @@ int Soak(const std::string& program, int seconds) {
   } catch (const std::exception& e) {
     finding(std::string("exception escaped the program: ") + e.what());
   } catch (...) {
-    finding("a failure escaped the program (a LinkFailure or ProgramExit, or a device fault)");
+    finding("a failure escaped the program (a LinkFailure or a device fault)");
   }
   if (vantrel) {
     if (Slurp("vantrel.def").substr(0, 13) != def) finding("vantrel.def changed");

@@ -8,7 +8,7 @@ constexpr int kF6 = 64, kF7 = 65, kF8 = 66, kF10 = 68;
 }  // namespace
 
 void Ts940Ctl::MainLoop() {
-  for (;;) {
+  while (!exitCode_) {
     FlushKeyboard();  // type-ahead never queues up behind an operation
     for (;;) {
       WaitForPollOrKey();  // has just collected and taken the waiting keys
@@ -93,17 +93,15 @@ void Ts940Ctl::DispatchKey() {
     case 62: return SetVbt();              // F4
     case kF6: return ToggleProgramScan();
     case common::scan::kUp:
-      s_.commandLine = "RU;";
       s_.stepKeyCode = 72;
-      return StepOffset();
+      return StepOffset("RU;");
     case common::scan::kLeft: s_.stepKeyCode = 75; s_.stepAmount = -1; return StepFrequency();
     case common::scan::kRight: s_.stepKeyCode = 77; s_.stepAmount = 1; return StepFrequency();
     case common::scan::kCtrlLeft: s_.stepKeyCode = 115; s_.stepAmount = -100; return StepFrequency();
     case common::scan::kCtrlRight: s_.stepKeyCode = 116; s_.stepAmount = 100; return StepFrequency();
     case common::scan::kDown:
-      s_.commandLine = "RD;";
       s_.stepKeyCode = 80;
-      return StepOffset();
+      return StepOffset("RD;");
     default: return;
   }
 }
@@ -112,11 +110,10 @@ void Ts940Ctl::Quit() {
   SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 35, "QUIT", true);
   SetColor(common::ColorRole::kNormal);
-  s_.commandLine = "LO;";
-  SendCommand();
+  SendCommand("LO;");
   ClosePort();
   p_.screen.Clear();
-  throw ProgramExit{0};
+  exitCode_ = 0;
 }
 
 }  // namespace ts940ctl

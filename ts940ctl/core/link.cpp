@@ -1,6 +1,8 @@
 // The serial link to the TS-940S: opening, writing command lines, collecting
 // replies between the steps of the main flow, the counted pause, and the one
 // error handler every failure of the running program goes to.
+#include "ts940ctl/core/link.h"
+
 #include <algorithm>
 #include <string>
 
@@ -17,17 +19,31 @@ constexpr std::size_t kReadChunk = 4096;
 // A line that never pauses (noise, a babbling device) must not hold the
 // program in one collection: the rest is taken at the next service point.
 constexpr int kMaxCollectMs = 500;
-constexpr int kOtherFailure = 1;
+}  // namespace
 
-[[noreturn]] void Raise(const common::SerialError& e) {
+LinkFailure FailureOf(const common::SerialError& e) {
   switch (e.kind()) {
-    case common::SerialErrorKind::kHandshakeTimeout: throw LinkFailure{24, e.what()};
-    case common::SerialErrorKind::kDeviceFault: throw LinkFailure{25, e.what()};
-    default: throw LinkFailure{kOtherFailure, e.what()};
+    case common::SerialErrorKind::kHandshakeTimeout: return {kDeviceTimeout, e.what()};
+    case common::SerialErrorKind::kDeviceFault: return {kDeviceFault, e.what()};
+    default: return {kOtherFailure, e.what()};
   }
 }
 
-}  // namespace
+// The one failure path. Whatever fails while the program runs - opening the
+// port, the handshake lines, a write, a read - is handed to Fail with its
+// code where it happens. A line error (57) costs only the reply it garbled:
+// LinkErrorHandler drops what was received, polls again, and the interrupted
+// step goes on. Every other failure abandons the step: it is thrown to the
+// start-up sequence (Run), where LinkErrorHandler shows its error screen and
+// either resumes at the main screen or ends the program. Run also takes
+// anything else that escapes as an unrecoverable failure.
+void Ts940Ctl::Fail(LinkFailure failure) {
+  if (failure.code == kLineError) {
+    LinkErrorHandler(failure);
+    return;
+  }
+  throw failure;
+}
 
 void Ts940Ctl::HoldKeys() {
   if (keyboard_.Locked()) {
@@ -71,12 +87,10 @@ void Ts940Ctl::WaitModemLines() {
     try {
       if (p_.serial.Cts() && p_.serial.Dsr()) return;
     } catch (const common::SerialError& e) {
-      Raise(e);
+      Fail(FailureOf(e));
     }
     const std::int64_t now = p_.clock.NowMs();
-    if (now >= deadline) {
-      throw LinkFailure{24, options_.device + ": CTS or DSR stayed off for 1 s"};
-    }
+    if (now >= deadline) Fail({kDeviceTimeout, options_.device + ": CTS or DSR stayed off for 1 s"});
     HoldKeys();
     p_.clock.WaitUntil(std::min(deadline, now + kModemPollMs));
   }
@@ -92,9 +106,9 @@ void Ts940Ctl::OpenRadioPort() {
     // USB adapter): a fault the operator can mend and resume from, like the
     // fault that took it away.
     if (portWasOpen_ && e.kind() == common::SerialErrorKind::kNoDevice) {
-      throw LinkFailure{25, e.what()};
+      Fail({kDeviceFault, e.what()});
     }
-    Raise(e);
+    Fail(FailureOf(e));
   }
   portWasOpen_ = true;
   WaitModemLines();
@@ -104,15 +118,15 @@ void Ts940Ctl::OpenRadioPort() {
   portOpen_ = true;
 }
 
-void Ts940Ctl::SendCommand() {
+void Ts940Ctl::SendCommand(std::string_view command) {
   if (!portOpen_) {
-    throw LinkFailure{kOtherFailure, "command \"" + s_.commandLine + "\" with the port closed"};
+    Fail({kOtherFailure, "command \"" + std::string(command) + "\" with the port closed"});
   }
   WaitModemLines();
   try {
-    p_.serial.Write(s_.commandLine + "\r");
+    p_.serial.Write(std::string(command) + "\r");
   } catch (const common::SerialError& e) {
-    Raise(e);
+    Fail(FailureOf(e));
   }
   ++linesSent_;
 }
@@ -137,7 +151,7 @@ int Ts940Ctl::TakeReceived() {
     if (got.empty()) return 0;
     if (p_.serial.TakeLineError()) return -1;
   } catch (const common::SerialError& e) {
-    Raise(e);
+    Fail(FailureOf(e));
   }
   s_.replyBuffer += got;
   if (s_.replyBuffer.size() > kReplyKeep) s_.replyBuffer.erase(0, s_.replyBuffer.size() - kReplyKeep);
@@ -182,7 +196,7 @@ void Ts940Ctl::CollectReply() {
     if (!keyWaiting) replyCollected_ = true;
     return;
   }
-  LinkErrorHandler(LinkFailure{57, "line error on received data"});
+  Fail({kLineError, "line error on received data"});
 }
 
 void Ts940Ctl::Pause(int counts) {
@@ -200,25 +214,23 @@ void Ts940Ctl::ClosePort() {
   p_.serial.Close();
 }
 
-bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
+void Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
   SetKeyboardLock(false);
   switch (failure.code) {
-    case 24:
+    case kDeviceTimeout:
       PrintAt(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered.", true);
       PrintAt(16, 16, "Please ensure equipment is powered up before re-run.", true);
       break;
-    case 25:
+    case kDeviceFault:
       PrintAt(15, 20, "An error #25 (DEVICE FAULT) has occurred.", true);
       PrintAt(16, 16, "Please ensure equipment is powered up before re-run.", true);
       break;
-    case 57:
-      // Garbled reception: drop what came in and ask again; the interrupted
-      // step goes on (a command it had set up but not sent becomes the poll).
+    case kLineError:
+      // Garbled reception: drop what came in and ask again.
       s_.replyBuffer.clear();
-      s_.commandLine = kPollCommand;
-      SendCommand();
+      SendCommand(kPollCommand);
       NotePollSent();
-      return true;
+      return;
     default: {
       const std::string line1 = "An unrecoverable error has been encountered.";
       const std::string line2 = "Please re-run the program.";
@@ -228,7 +240,7 @@ bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
       exitMessage_ = line1 + "\n" + line2 + "\n";
       if (!failure.detail.empty()) exitMessage_ += "ts940ctl: " + failure.detail + "\n";
       exitCode_ = 1;
-      return false;
+      return;
     }
   }
   ClearStatusLine();
@@ -247,10 +259,9 @@ bool Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
   p_.screen.Clear();
   if (key[0] == '\x1b') {
     exitCode_ = 1;
-    return false;
+    return;
   }
   SetKeyboardLock(true);
-  return true;
 }
 
 std::string Ts940Ctl::ReadKeyNow() {

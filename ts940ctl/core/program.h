@@ -5,31 +5,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include "common/keyboard.h"
 #include "common/platform.h"
 #include "common/screen.h"
 #include "ts940ctl/core/held_keys.h"
+#include "ts940ctl/core/link.h"
 
 namespace ts940ctl {
 
 struct Options {
   std::string device = "/dev/ttyS0";
   bool noHandshake = false;  // do not wait for CTS/DSR (cables without those lines)
-};
-
-// A failure of the running program, carried to LinkErrorHandler: 24 device
-// time-out, 25 device fault, 57 device I/O error, anything else unrecoverable.
-struct LinkFailure {
-  int code;
-  std::string detail;
-};
-
-// Thrown to end the program (QUIT, Esc on an error screen, an unrecoverable
-// error); Run() returns the code.
-struct ProgramExit {
-  int code;
 };
 
 // Program-wide state under the names the routines share.
@@ -41,7 +31,6 @@ struct State {
   int stepAmount = 0;
 
   // Link.
-  std::string commandLine;
   std::string replyBuffer;
   int receivePause = 0;
   int runPause = 0;
@@ -106,18 +95,19 @@ class Ts940Ctl {
   void ClearSidePanel();
 
   // --- core/dispatch.cpp ---
-  void MainLoop();  // never returns normally (QUIT ends by throwing ProgramExit)
+  void MainLoop();  // returns when the program is to end
   void DispatchKey();
   void Quit();
 
   // --- core/link.cpp ---
   void OpenRadioPort();
-  void SendCommand();  // commandLine + CR; throws LinkFailure
+  void SendCommand(std::string_view command);  // the command and CR; does not wait for an answer
   void CollectReply(); // service point: runs when characters are waiting
   void Pause(int counts);  // one count is one millisecond; collects meanwhile
   void ClosePort();
   // Returns true to resume at the main screen, false to end (exit code set).
-  bool LinkErrorHandler(const LinkFailure& failure);
+  void Fail(LinkFailure failure);  // the one failure path
+  void LinkErrorHandler(const LinkFailure& failure);
   // Reads one key without waiting, running CollectReply first.
   std::string ReadKeyNow();
   // Line input (prompt + "? ") with CollectReply running meanwhile.
@@ -146,7 +136,7 @@ class Ts940Ctl {
 
   // --- ops/tuning_steps.cpp ---
   void StepFrequency();
-  void StepOffset();
+  void StepOffset(const std::string& command);
   void ToggleRit();
   void ToggleXit();
   void ClearOffset();
@@ -197,7 +187,7 @@ class Ts940Ctl {
   bool PollReplyComplete() const;  // replyBuffer ends with a whole poll reply
   void WaitForPollOrKey();  // the idle wait of MainLoop
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
-  void WaitModemLines();    // CTS and DSR, or LinkFailure 24
+  void WaitModemLines();    // CTS and DSR, or a device time-out
   void NotePollSent();      // the poll command has just gone out
   // After each poll pass: replied or not; shows the silence notice on row 24
   // after 2 s of polls without a whole reply and clears it at the next one.
@@ -214,7 +204,7 @@ class Ts940Ctl {
   bool portOpen_ = false;
   bool portWasOpen_ = false;  // the device has been open in this run
   bool collecting_ = false;  // CollectReply never re-enters
-  int exitCode_ = 0;
+  std::optional<int> exitCode_;  // set when the program is to end
   std::string exitMessage_;
   std::int64_t lastPollMs_ = -1;  // when the last poll command went out (-1: none yet)
   bool replyCollected_ = false;   // a reply burst ended since then

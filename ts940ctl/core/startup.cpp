@@ -39,35 +39,31 @@ Ts940Ctl::Ts940Ctl(common::Platform& platform, Options options)
     : p_(platform), options_(std::move(options)), heldKeys_(platform.keys), keyboard_(heldKeys_) {}
 
 int Ts940Ctl::Run() {
-  try {
-    SetKeyboardLock(true);
-    SetColor(common::ColorRole::kNormal);
-    p_.screen.Clear();
-    // Function keys arrive as extended keys, never as label texts.
-    for (int key = 1; key <= 10; ++key) p_.screen.SetKeyLabel(key, "");
-    p_.screen.SetLabelLineVisible(false);
-    p_.screen.SetCursorVisible(false);
-    FlushKeyboard();
-    s_.runPause = 15;
-    s_.receivePause = 55;
-    ShowTitleScreen();
-    for (;;) {
-      try {
-        StartUp();
-      } catch (const LinkFailure& failure) {
-        if (!LinkErrorHandler(failure)) return exitCode_;
-      } catch (const common::SerialError& e) {
-        int code = e.kind() == common::SerialErrorKind::kHandshakeTimeout ? 24
-                   : e.kind() == common::SerialErrorKind::kDeviceFault   ? 25
-                                                                         : 1;
-        if (!LinkErrorHandler(LinkFailure{code, e.what()})) return exitCode_;
-      } catch (const std::exception& e) {
-        if (!LinkErrorHandler(LinkFailure{1, e.what()})) return exitCode_;
-      }
+  SetKeyboardLock(true);
+  SetColor(common::ColorRole::kNormal);
+  p_.screen.Clear();
+  // Function keys arrive as extended keys, never as label texts.
+  for (int key = 1; key <= 10; ++key) p_.screen.SetKeyLabel(key, "");
+  p_.screen.SetLabelLineVisible(false);
+  p_.screen.SetCursorVisible(false);
+  FlushKeyboard();
+  s_.runPause = 15;
+  s_.receivePause = 55;
+  ShowTitleScreen();
+  // Each pass runs from the main screen until the program is to end or a
+  // failure abandons it (see Fail).
+  while (!exitCode_) {
+    try {
+      StartUp();
+    } catch (const LinkFailure& failure) {
+      LinkErrorHandler(failure);
+    } catch (const common::SerialError& e) {
+      LinkErrorHandler(FailureOf(e));
+    } catch (const std::exception& e) {
+      LinkErrorHandler({kOtherFailure, e.what()});
     }
-  } catch (const ProgramExit& exit) {
-    return exit.code;
   }
+  return *exitCode_;
 }
 
 void Ts940Ctl::StartUp() {

@@ -207,24 +207,18 @@ void Ts940Ctl::StartupCommands() {
     s_.replyBuffer.clear();
     DecodeStatus();
   };
-  s_.commandLine = "SC0;LK0;LO;";
-  SendCommand();
+  SendCommand("SC0;LK0;LO;");
   CollectReply();
-  s_.commandLine = "HD0;MS0;";
-  SendCommand();
+  SendCommand("HD0;MS0;");
   CollectReply();
-  s_.commandLine = "FN1;";
-  SendCommand();
+  SendCommand("FN1;");
   Pause(55);
-  s_.commandLine = "IF;";
-  SendCommand();
+  SendCommand("IF;");
   Pause(120);
   readVfo();
   CollectReply();
-  s_.commandLine = "FN0;";
-  SendCommand();
-  s_.commandLine = "IF;";
-  SendCommand();
+  SendCommand("FN0;");
+  SendCommand("IF;");
   Pause(75);
   readVfo();
 }
@@ -232,8 +226,7 @@ void Ts940Ctl::StartupCommands() {
 void Ts940Ctl::PollOnce() {
   // What the buffer holds answers the poll before this one.
   const std::uint64_t askedAt = pollLine_;
-  s_.commandLine = kPollCommand;
-  SendCommand();
+  SendCommand(kPollCommand);
   NotePollSent();
   CollectReply();
 

@@ -68,7 +68,6 @@ void Ts940Ctl::EnterFrequency() {
   SetColor(common::ColorRole::kNormal);
   ClearPromptArea();
   const std::string frequencyCommand = "F" + letter + FrequencyToWire(mhz) + ";";
-  s_.commandLine = frequencyCommand;
   s_.frequencyField = frequencyCommand.substr(5, 7);
 
   const bool inUse = s_.vfoFunction == target;
@@ -77,9 +76,9 @@ void Ts940Ctl::EnterFrequency() {
     s_.modeDialogKey = typedLetter;  // the mode menu shows the key as typed
     s_.modeJoined = true;
     modeChosen = AskMode(true);
-    s_.commandLine = modeChosen ? frequencyCommand + s_.commandLine : frequencyCommand;
   }
-  SendCommand();
+  // For the VFO in use the mode goes in the same line.
+  SendCommand(modeChosen ? frequencyCommand + "MD" + std::to_string(s_.modeCode) + ";" : frequencyCommand);
   NoteVfoFrequency(target, static_cast<long long>(NumericValue(s_.frequencyField)), linesSent_);
   // The mode dialog blanked the mode column; show the mode just chosen, as
   // the status poll redraws it only when the transceiver's flags change.
@@ -104,17 +103,11 @@ void Ts940Ctl::ToggleVfo() {
   if (s_.memoryMode || s_.transmitting) return;
   SetColor(common::ColorRole::kHighlight);
   // The letter shown after "VFO-" is the VFO that the next press selects.
-  if (s_.vfoFunction != 0) {
-    s_.commandLine = "FN0;";
-    PrintAt(19, 39, "B");
-    s_.vfoFunction = 0;
-  } else {
-    s_.commandLine = "FN1;";
-    PrintAt(19, 39, "A");
-    s_.vfoFunction = 1;
-  }
+  const bool toB = s_.vfoFunction == 0;
+  PrintAt(19, 39, toB ? "A" : "B");
+  s_.vfoFunction = toB ? 1 : 0;
   SetColor(common::ColorRole::kNormal);
-  SendCommand();
+  SendCommand(toB ? "FN1;" : "FN0;");
 }
 
 void Ts940Ctl::SelectMode() {
@@ -160,9 +153,8 @@ bool Ts940Ctl::AskMode(bool joined) {
   for (int row = 7; row <= 12; ++row) PrintAt(row, 22, std::string(7, ' '));
   PrintAt(21, 35, "MODE");
   ClearPromptArea();
-  s_.commandLine = "MD" + std::to_string(s_.modeCode) + ";";
   if (!joined) {
-    SendCommand();
+    SendCommand("MD" + std::to_string(s_.modeCode) + ";");
     ShowMode();
   }
   return true;

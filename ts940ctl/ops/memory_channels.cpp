@@ -35,8 +35,7 @@ void Ts940Ctl::ToggleMemory() {
     SetColor(common::ColorRole::kWarning);
     PrintAt(4, 25, "MEMORY BANK " + s_.bankDigit + " CH " + s_.channelDigit);
     SetColor(common::ColorRole::kNormal);
-    s_.commandLine = "FN2;";
-    SendCommand();
+    SendCommand("FN2;");
     return;
   }
   s_.memoryMode = 0;
@@ -49,8 +48,7 @@ void Ts940Ctl::ToggleMemory() {
   PrintAt(4, 25, std::string(" VFO-") + (s_.savedVfo == 1 ? "B" : "A"));
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
-  s_.commandLine = "FN" + std::to_string(s_.savedVfo) + ";";
-  SendCommand();
+  SendCommand("FN" + std::to_string(s_.savedVfo) + ";");
 }
 
 namespace {
@@ -82,9 +80,8 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
     int value = static_cast<int>(NumericValue(digit)) + 1;
     if (value > d.last || value < d.first) value = d.first;
     digit = std::to_string(value);
-    s_.commandLine = "MC" + s_.bankDigit + "0" + s_.channelDigit + ";";
     PrintAt(4, d.shownCol, shown());
-    SendCommand();
+    SendCommand("MC" + s_.bankDigit + "0" + s_.channelDigit + ";");
     Pause(kStepPause);
     FlushKeyboard();
 
@@ -161,9 +158,8 @@ void Ts940Ctl::WriteMemory() {
     ClearPromptArea();
     const std::string mode = s_.ifFlags.size() >= 12 ? s_.ifFlags.substr(11, 1)
                                                      : std::to_string(s_.modeCode % 10);
-    s_.commandLine = "MW0" + bank + "0" + channel + ops::FieldToWire(s_.frequencyField) + mode + "00000;";
     PrintAt(23, 6, "M. WRITE");
-    SendCommand();
+    SendCommand("MW0" + bank + "0" + channel + ops::FieldToWire(s_.frequencyField) + mode + "00000;");
     return;
   }
 
@@ -198,10 +194,9 @@ void Ts940Ctl::WriteMemory() {
   const int menuKey = DigitValue(s_.answerKey[0]);
   const int mode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
   ClearPromptArea();
-  s_.commandLine = "MW0" + bank + channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;";
   SetColor(common::ColorRole::kNormal);
   PrintAt(23, 6, "M. WRITE");
-  SendCommand();
+  SendCommand("MW0" + bank + channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;");
 }
 
 void Ts940Ctl::MemoryToVfo() {
@@ -234,18 +229,15 @@ void Ts940Ctl::MemoryToVfo() {
   const std::string frequency = ops::FieldToWire(s_.frequencyField);
   const auto tens = static_cast<long long>(NumericValue(s_.frequencyField));
   const std::string mode = std::to_string(s_.modeCode % 10);
-  s_.commandLine = "FN" + function + ";";
-  SendCommand();
+  SendCommand("FN" + function + ";");
   Pause(10);
-  s_.commandLine = "F" + letter + frequency + ";MD" + mode + ";";
   s_.memoryMode = 0;
   ClearMessageArea();
   PrintAt(19, 6, "MEMORY");
-  SendCommand();
+  SendCommand("F" + letter + frequency + ";MD" + mode + ";");
   NoteVfoFrequency(s_.panelVfo, tens, linesSent_);
-  s_.commandLine = "LK;HD;MS;IF;";
   Pause(10);
-  SendCommand();
+  SendCommand(kPollCommand);
 }
 
 }  // namespace ts940ctl

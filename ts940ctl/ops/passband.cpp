@@ -110,8 +110,7 @@ void Ts940Ctl::SetVbt() {
                                 : "The VBT TUNE CONTROL is locked. Use ^C to return to normal operation.");
   SetColor(common::ColorRole::kNormal);
   PrintAt(20, 21, "VBT");
-  s_.commandLine = "VB" + ops::PassbandValue(percentage) + ";";
-  SendCommand();
+  SendCommand("VB" + ops::PassbandValue(percentage) + ";");
   Pause(kShowPause);
   ClearSidePanel();
   ShowVfoPanel();
@@ -179,8 +178,7 @@ void Ts940Ctl::SetSlope() {
                               : "The SLOPE TUNE CONTROL is locked. Use ^C to return to normal operation.");
   SetColor(common::ColorRole::kNormal);
   PrintAt(19, 21, "SLOPE T.");
-  s_.commandLine = (low ? "SL" : "SH") + ops::PassbandValue(percentage) + ";";
-  SendCommand();
+  SendCommand((low ? "SL" : "SH") + ops::PassbandValue(percentage) + ";");
   Pause(kShowPause);
   ClearSidePanel();
   ShowVfoPanel();
@@ -194,8 +192,7 @@ void Ts940Ctl::ReleasePassband() {
   s_.lowSlopeBar.clear();
   s_.highSlopeBar.clear();
   ClearStatusLine();
-  s_.commandLine = "LO;";
-  SendCommand();
+  SendCommand("LO;");
 }
 
 }  // namespace ts940ctl

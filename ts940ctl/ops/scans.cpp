@@ -44,8 +44,7 @@ void Ts940Ctl::DiscardPendingReply() {
 // reply's 24 characters, or "" when none came in time.
 std::string Ts940Ctl::ReadMemoryChannel(const std::string& channel) {
   s_.replyBuffer.clear();
-  s_.commandLine = "MR0" + s_.bankDigit + channel + ";";
-  SendCommand();
+  SendCommand("MR0" + s_.bankDigit + channel + ";");
   const std::int64_t deadline = p_.clock.NowMs() + kMemoryReplyTimeoutMs;
   for (;;) {
     Pause(20);
@@ -134,8 +133,7 @@ void Ts940Ctl::ToggleProgramScan() {
     SetColor(common::ColorRole::kNormal);
   }
 
-  s_.commandLine = s_.programScanOn ? "SC1;" : "SC0;";
-  SendCommand();
+  SendCommand(s_.programScanOn ? "SC1;" : "SC0;");
   Pause(10);
 }
 
@@ -156,8 +154,7 @@ void Ts940Ctl::ToggleMemoryScan() {
     PrintAt(22, 21, "S. HOLD");
     PrintAt(15, 15, std::string(44, ' '));
   }
-  s_.commandLine = s_.memoryScanOn ? "MS1;" : "MS0;";
-  SendCommand();
+  SendCommand(s_.memoryScanOn ? "MS1;" : "MS0;");
 }
 
 void Ts940Ctl::ToggleScanHold() {
@@ -172,8 +169,7 @@ void Ts940Ctl::ToggleScanHold() {
     PrintAt(7, 55, std::string(4, ' '));
     PrintAt(22, 21, "S. HOLD");
   }
-  s_.commandLine = s_.holdOn ? "HD1;" : "HD0;";
-  SendCommand();
+  SendCommand(s_.holdOn ? "HD1;" : "HD0;");
   Pause(10);
 }
 

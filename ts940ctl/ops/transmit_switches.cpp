@@ -17,7 +17,6 @@ constexpr int kTunerStartPause = 50;
 
 void Ts940Ctl::ToggleTransmit() {
   s_.transmitting = s_.transmitting ? 0 : 1;
-  s_.commandLine = s_.transmitting ? "TX;" : "RX;";
   if (s_.transmitting) {
     SetColor(common::ColorRole::kNotice);
     PrintAt(15, 20, kKeysLocked);
@@ -34,13 +33,12 @@ void Ts940Ctl::ToggleTransmit() {
     PrintAt(23, 50, "SEND   ");
     if (!s_.lockOn) PrintAt(15, 20, std::string(47, ' '));
   }
-  SendCommand();
+  SendCommand(s_.transmitting ? "TX;" : "RX;");
 }
 
 void Ts940Ctl::ToggleSplit() {
   if (s_.memoryMode || s_.transmitting) return;
   s_.splitOn = s_.splitOn ? 0 : 1;
-  s_.commandLine = s_.splitOn ? "SP1;" : "SP0;";
   if (s_.splitOn) {
     SetColor(common::ColorRole::kHighlight);
     PrintAt(7, 34, "Split");
@@ -52,13 +50,12 @@ void Ts940Ctl::ToggleSplit() {
     PrintAt(10, 40, std::string(5, ' '));
     PrintAt(22, 50, "SPLIT");
   }
-  SendCommand();
+  SendCommand(s_.splitOn ? "SP1;" : "SP0;");
 }
 
 void Ts940Ctl::ToggleLock() {
   if (s_.memoryScanOn || s_.programScanOn) return;
   s_.lockOn = s_.lockOn ? 0 : 1;
-  s_.commandLine = s_.lockOn ? "LK1;" : "LK0;";
   if (s_.lockOn) {
     SetColor(common::ColorRole::kHighlight);
     PrintAt(4, 17, "F.LOCK");
@@ -73,7 +70,7 @@ void Ts940Ctl::ToggleLock() {
     PrintAt(21, 50, "F.LOCK");
   }
   if (!s_.transmitting && !s_.lockOn) PrintAt(15, 20, std::string(49, ' '));
-  SendCommand();
+  SendCommand(s_.lockOn ? "LK1;" : "LK0;");
 }
 
 void Ts940Ctl::TuneAntenna() {
@@ -98,11 +95,9 @@ void Ts940Ctl::TuneAntenna() {
     SetColor(common::ColorRole::kHighlight);
     PrintAt(4, 55, "ANTENNA TUNER");
 
-    s_.commandLine = "AT1;";
-    SendCommand();
+    SendCommand("AT1;");
     Pause(kTunerStartPause);
-    s_.commandLine = "TX;";
-    SendCommand();
+    SendCommand("TX;");
     PrintAt(16, 30, "USE \"A\" TO TERMINATE!");
     PrintAt(7, 7, "SEND");
     SetColor(common::ColorRole::kNormal);
@@ -132,8 +127,7 @@ void Ts940Ctl::TuneAntenna() {
   ClearPromptArea();
   ClearSidePanel();
   ShowVfoPanel();
-  s_.commandLine = "RX;";
-  SendCommand();
+  SendCommand("RX;");
 }
 
 }  // namespace ts940ctl

@@ -44,8 +44,7 @@ void Ts940Ctl::StepFrequency() {
     if (working < 0) working = 0;  // no sign on the wire
     std::string wire = std::to_string(working) + "0";
     if (wire.size() < 11) wire.insert(0, 11 - wire.size(), '0');
-    s_.commandLine = "F" + letter + wire + ";";
-    SendCommand();
+    SendCommand("F" + letter + wire + ";");
     NoteVfoFrequency(vfo, working, linesSent_);
 
     step = false;
@@ -63,7 +62,7 @@ void Ts940Ctl::StepFrequency() {
   PrintAt(12, 50, std::string(7, ' '));
 }
 
-void Ts940Ctl::StepOffset() {
+void Ts940Ctl::StepOffset(const std::string& command) {
   if (s_.transmitting) return;
   SetColor(common::ColorRole::kHighlight);
   if (s_.stepKeyCode == common::scan::kUp) {
@@ -71,11 +70,9 @@ void Ts940Ctl::StepOffset() {
   } else {
     PrintAt(22, 67, "DEC. OFF SET");
   }
-  const std::string command = s_.commandLine;
   bool step = true;
   while (step) {
-    s_.commandLine = command;
-    SendCommand();
+    SendCommand(command);
     step = false;
     for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
       FlushKeyboard();
@@ -91,17 +88,15 @@ void Ts940Ctl::StepOffset() {
 
 void Ts940Ctl::ToggleRit() {
   s_.ritOn = s_.ritOn ? 0 : 1;
-  s_.commandLine = s_.ritOn ? "RT1;" : "RT0;";
   ShowRitIndicator();
-  SendCommand();
+  SendCommand(s_.ritOn ? "RT1;" : "RT0;");
 }
 
 void Ts940Ctl::ToggleXit() {
   if (s_.transmitting) return;
   s_.xitOn = s_.xitOn ? 0 : 1;
-  s_.commandLine = s_.xitOn ? "XT1;" : "XT0;";
   ShowXitIndicator();
-  SendCommand();
+  SendCommand(s_.xitOn ? "XT1;" : "XT0;");
 }
 
 void Ts940Ctl::ClearOffset() {
@@ -109,8 +104,7 @@ void Ts940Ctl::ClearOffset() {
   SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 67, "CLR. OFF SET");
   SetColor(common::ColorRole::kNormal);
-  s_.commandLine = "RC;";
-  SendCommand();
+  SendCommand("RC;");
   Pause(kClearOffsetPause);
   PrintAt(23, 67, "CLR. OFF SET");
 }
