@@ -81,21 +81,32 @@ TEST(Ts940Dispatch, DialogKeysOpenTheirDialogs) {
   }
 }
 
-TEST(Ts940Dispatch, StepKeysSetTheStepCodeAndAmount) {
+TEST(Ts940Dispatch, StepKeysStepByTheirAmountAndRepeatOnTheirCode) {
+  // The key pressed again within the repeat window steps once more from the
+  // value just sent; a key with another code ends the run.
   const struct {
     std::string key;
-    int code, amount;
+    const char* first;
+    const char* second;
   } cases[] = {
-      {"+", 43, 1000}, {"-", 45, -1000}, {"4", 52, -10}, {"6", 54, 10},
-      {ExtendedKey(75), 75, -1}, {ExtendedKey(77), 77, 1},
-      {ExtendedKey(115), 115, -100}, {ExtendedKey(116), 116, 100},
+      {"+", "FA00014205000;\r", "FA00014215000;\r"},
+      {"-", "FA00014185000;\r", "FA00014175000;\r"},
+      {"4", "FA00014194900;\r", "FA00014194800;\r"},
+      {"6", "FA00014195100;\r", "FA00014195200;\r"},
+      {ExtendedKey(75), "FA00014194990;\r", "FA00014194980;\r"},
+      {ExtendedKey(77), "FA00014195010;\r", "FA00014195020;\r"},
+      {ExtendedKey(115), "FA00014194000;\r", "FA00014193000;\r"},
+      {ExtendedKey(116), "FA00014196000;\r", "FA00014197000;\r"},
   };
-  Ts940Fixture fx;
-  fx.StartToMainScreen();
   for (const auto& c : cases) {
-    fx.Key(c.key, 1000);
-    EXPECT_EQ(fx.state().stepKeyCode, c.code);
-    EXPECT_EQ(fx.state().stepAmount, c.amount);
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.key.back())));
+    Ts940Fixture fx;
+    fx.StartToMainScreen();
+    fx.ClearWritten();
+    fx.Key(c.key, 100);
+    fx.Key(c.key, 100);
+    fx.Key(c.key == "6" ? "4" : "6", 1000);  // another key: dropped, and the run ends
+    EXPECT_EQ(CommandsSent(fx), std::string(c.first) + c.second);
   }
 }
 
@@ -224,31 +235,33 @@ TEST(Ts940WaitKey, EndsInTheSixthSecondShownOrAtAKey) {
     vp.clock.SetSecondsLagMs(c.secondsLag);
     Ts940Ctl app(vp.platform, {});
     std::int64_t start = -1, end = -1;
+    std::string key = "?";
     common::testing::ProgramRunner run(vp, [&] {
       vp.clock.WaitUntil(c.millis);
       start = vp.clock.NowMs();
-      app.WaitKey();
+      key = app.WaitKey();
       end = vp.clock.NowMs();
       return 0;
     });
     run.RunFor(10000);
     ASSERT_TRUE(run.Finished());
     EXPECT_EQ(end - start, c.returnsAfter) << c.second << "." << c.millis << " lag " << c.secondsLag;
-    EXPECT_EQ(app.state().answerKey, "");
+    EXPECT_EQ(key, "");
   }
 
   common::testing::VirtualPlatform vp;
   Ts940Ctl app(vp.platform, {});
   std::int64_t end = -1;
+  std::string key;
   vp.keys.TypeAt(2300, "y");
   common::testing::ProgramRunner run(vp, [&] {
-    app.WaitKey();
+    key = app.WaitKey();
     end = vp.clock.NowMs();
     return 0;
   });
   run.RunFor(10000);
   EXPECT_EQ(end, 2300);
-  EXPECT_EQ(app.state().answerKey, "y");
+  EXPECT_EQ(key, "y");
 }
 
 }  // namespace

@@ -1,22 +1,108 @@
-// The main loop: a key dispatches its operation, no key runs a status poll.
+// The main loop and the key table: a key dispatches its operation, no key
+// runs a status poll.
+#include <functional>
+#include <vector>
+
 #include "ts940ctl/core/program.h"
 
 namespace ts940ctl {
 
 namespace {
-constexpr int kF6 = 64, kF7 = 65, kF8 = 66, kF10 = 68;
+
+namespace scan = common::scan;
+
+// A key as the table names it: a character, or the scan code of an extended key.
+struct KeyCode {
+  bool extended;
+  int code;
+  bool operator==(const KeyCode&) const = default;
+};
+constexpr KeyCode Char(char c) { return {false, static_cast<unsigned char>(c)}; }
+constexpr KeyCode Scan(int code) { return {true, code}; }
+
+// Which running scan lets a key through. While a scan runs, only the
+// extended keys of that scan and the scan hold are taken; characters always are.
+enum DuringScan : unsigned { kNeitherScan = 0, kMemoryScan = 1, kProgramScan = 2, kEitherScan = 3 };
+
+struct KeyBinding {
+  KeyCode key;
+  std::function<void(Ts940Ctl&)> action;
+  unsigned duringScan = kNeitherScan;
+};
+
+using Action = std::function<void(Ts940Ctl&)>;
+
+std::vector<KeyBinding> BindKeys() {
+  std::vector<KeyBinding> table;
+  auto bind = [&](KeyCode key, Action action, unsigned duringScan = kNeitherScan) {
+    table.push_back({key, std::move(action), duringScan});
+  };
+  auto letter = [&](char upper, const Action& action) {  // both cases
+    bind(Char(upper), action);
+    bind(Char(static_cast<char>(upper - 'A' + 'a')), action);
+  };
+  // stepHz: the change of one step; the key's code recognises it held down.
+  auto frequencyStep = [&](KeyCode key, std::int64_t stepHz) {
+    bind(key, [key, stepHz](Ts940Ctl& p) { p.StepFrequency(key.code, stepHz); });
+  };
+  auto offsetStep = [&](KeyCode key, bool up) {
+    bind(key, [key, up](Ts940Ctl& p) { p.StepOffset(key.code, up); });
+  };
+
+  bind(Scan(scan::kF8), &Ts940Ctl::ToggleScanHold, kEitherScan);
+  bind(Char('*'), &Ts940Ctl::ToggleTransmit);
+  bind(Scan(scan::kF10), &Ts940Ctl::ToggleTransmit);
+  letter('R', &Ts940Ctl::ToggleRit);
+  letter('X', &Ts940Ctl::ToggleXit);
+  letter('L', &Ts940Ctl::ToggleLock);
+  letter('S', &Ts940Ctl::ToggleSplit);
+  letter('V', &Ts940Ctl::ToggleVfo);
+  letter('F', &Ts940Ctl::EnterFrequency);
+  letter('M', &Ts940Ctl::SelectMode);
+  letter('C', &Ts940Ctl::ClearOffset);
+  letter('A', &Ts940Ctl::TuneAntenna);
+  letter('Q', &Ts940Ctl::Quit);
+  bind(Char('\x03'), &Ts940Ctl::ReleasePassband);  // Ctrl-C
+  frequencyStep(Char('+'), 10'000);
+  frequencyStep(Char('-'), -10'000);
+  frequencyStep(Char('4'), -100);
+  frequencyStep(Char('6'), 100);
+  bind(Scan(scan::kAltM), &Ts940Ctl::MemoryToVfo);
+  bind(Scan(scan::kF1), &Ts940Ctl::ToggleMemory);
+  bind(Scan(scan::kF5), &Ts940Ctl::NextBank);
+  bind(Scan(scan::kF3), &Ts940Ctl::NextChannel);
+  bind(Scan(scan::kF7), &Ts940Ctl::ToggleMemoryScan, kMemoryScan);
+  bind(Scan(scan::kF9), &Ts940Ctl::WriteMemory);
+  bind(Scan(scan::kF2), &Ts940Ctl::SetSlope);
+  bind(Scan(scan::kF4), &Ts940Ctl::SetVbt);
+  bind(Scan(scan::kF6), &Ts940Ctl::ToggleProgramScan, kProgramScan);
+  offsetStep(Scan(scan::kUp), true);
+  frequencyStep(Scan(scan::kLeft), -10);
+  frequencyStep(Scan(scan::kRight), 10);
+  frequencyStep(Scan(scan::kCtrlLeft), -1'000);
+  frequencyStep(Scan(scan::kCtrlRight), 1'000);
+  offsetStep(Scan(scan::kDown), false);
+  return table;
+}
+
+const std::vector<KeyBinding>& KeyTable() {
+  static const std::vector<KeyBinding> table = BindKeys();
+  return table;
+}
+
 }  // namespace
 
 void Ts940Ctl::MainLoop() {
   while (!exitCode_) {
     FlushKeyboard();  // type-ahead never queues up behind an operation
+    std::string key;
     for (;;) {
       WaitForPollOrKey();  // has just collected and taken the waiting keys
-      s_.keyText = heldKeys_.Empty() ? std::string() : keyboard_.ReadKey();
-      if (!s_.keyText.empty()) break;
+      key = heldKeys_.Empty() ? std::string() : keyboard_.ReadKey();
+      if (!key.empty()) break;
       PollOnce();
     }
-    DispatchKey();
+    DispatchKey(key);
     // Silence is measured over polls: the time an operation took is not part of it.
     if (!silenceNoticeShown_) silentSinceMs_ = -1;
   }
@@ -48,61 +134,17 @@ void Ts940Ctl::WaitForPollOrKey() {
   }
 }
 
-void Ts940Ctl::DispatchKey() {
-  const std::string& key = s_.keyText;
-  const bool extended = key.size() == 2;
-  const int code = extended ? static_cast<unsigned char>(key[1]) : -1;
-
-  if (extended && s_.memoryScanOn != 0 && code != kF7 && code != kF8) return;
-  if (extended && s_.programScanOn != 0 && code != kF6 && code != kF8) return;
-
-  if (code == kF8) return ToggleScanHold();
-  if (key == "*" || code == kF10) return ToggleTransmit();
-  if (!extended && key.size() == 1) {
-    switch (key[0]) {
-      case 'R': case 'r': return ToggleRit();
-      case 'X': case 'x': return ToggleXit();
-      case 'L': case 'l': return ToggleLock();
-      case 'S': case 's': return ToggleSplit();
-      case 'V': case 'v': return ToggleVfo();
-      case 'F': case 'f': return EnterFrequency();
-      case 'M': case 'm': return SelectMode();
-      case 'C': case 'c': return ClearOffset();
-      case 'A': case 'a': return TuneAntenna();
-      case 'Q': case 'q': return Quit();
-      case '\x03': return ReleasePassband();
-      case '+': s_.stepKeyCode = 43; s_.stepAmount = 1000; return StepFrequency();
-      case '-': s_.stepKeyCode = 45; s_.stepAmount = -1000; return StepFrequency();
-      default: break;
-    }
-  }
-  if (!extended && key.size() == 1) {
-    if (key[0] == '4') { s_.stepKeyCode = 52; s_.stepAmount = -10; return StepFrequency(); }
-    if (key[0] == '6') { s_.stepKeyCode = 54; s_.stepAmount = 10; return StepFrequency(); }
+void Ts940Ctl::DispatchKey(const std::string& key) {
+  // A key text is one character or, for an extended key, NUL and the scan code.
+  if (key.size() != 1 && key.size() != 2) return;
+  const KeyCode code = key.size() == 2 ? Scan(static_cast<unsigned char>(key[1])) : Char(key[0]);
+  const unsigned runningScans = (s_.memoryScanOn != 0 ? kMemoryScan : 0u) | (s_.programScanOn != 0 ? kProgramScan : 0u);
+  for (const KeyBinding& binding : KeyTable()) {
+    if (binding.key != code) continue;
+    // While a scan runs, an extended key that it does not let through does nothing.
+    if (code.extended && (runningScans & ~binding.duringScan) != 0) return;
+    binding.action(*this);
     return;
-  }
-  if (!extended) return;
-  switch (code) {
-    case common::scan::kAltM: return MemoryToVfo();
-    case 59: return ToggleMemory();        // F1
-    case 63: return NextBank();            // F5
-    case 61: return NextChannel();         // F3
-    case kF7: return ToggleMemoryScan();
-    case 67: return WriteMemory();         // F9
-    case 60: return SetSlope();            // F2
-    case 62: return SetVbt();              // F4
-    case kF6: return ToggleProgramScan();
-    case common::scan::kUp:
-      s_.stepKeyCode = 72;
-      return StepOffset("RU;");
-    case common::scan::kLeft: s_.stepKeyCode = 75; s_.stepAmount = -1; return StepFrequency();
-    case common::scan::kRight: s_.stepKeyCode = 77; s_.stepAmount = 1; return StepFrequency();
-    case common::scan::kCtrlLeft: s_.stepKeyCode = 115; s_.stepAmount = -100; return StepFrequency();
-    case common::scan::kCtrlRight: s_.stepKeyCode = 116; s_.stepAmount = 100; return StepFrequency();
-    case common::scan::kDown:
-      s_.stepKeyCode = 80;
-      return StepOffset("RD;");
-    default: return;
   }
 }
 

@@ -24,12 +24,6 @@ struct Options {
 
 // Program-wide state under the names the routines share.
 struct State {
-  // Start-up, dispatch, keys.
-  std::string keyText;
-  std::string answerKey;
-  int stepKeyCode = 0;
-  int stepAmount = 0;
-
   // Link.
   std::string replyBuffer;
   int receivePause = 0;
@@ -87,7 +81,7 @@ class Ts940Ctl {
   void DrawMainScreen();
   void SetKeyboardLock(bool on);
   void FlushKeyboard();
-  void WaitKey();  // at most 5 clock seconds, key (or "") into answerKey
+  std::string WaitKey();  // at most 5 clock seconds; the key, or "" when none came
   void ClearPromptArea();
   void ClearMessageArea();
   void ClearHintLine();
@@ -96,7 +90,7 @@ class Ts940Ctl {
 
   // --- core/dispatch.cpp ---
   void MainLoop();  // returns when the program is to end
-  void DispatchKey();
+  void DispatchKey(const std::string& key);
   void Quit();
 
   // --- core/link.cpp ---
@@ -135,8 +129,10 @@ class Ts940Ctl {
   bool AskMode(bool joined);
 
   // --- ops/tuning_steps.cpp ---
-  void StepFrequency();
-  void StepOffset(const std::string& command);
+  // A step run: the first step at once, one more for each repeat of the key
+  // (repeatCode: the code of its last character) within the repeat window.
+  void StepFrequency(int repeatCode, std::int64_t stepHz);
+  void StepOffset(int repeatCode, bool up);
   void ToggleRit();
   void ToggleXit();
   void ClearOffset();
@@ -149,9 +145,9 @@ class Ts940Ctl {
   void MemoryToVfo();
   void StepMemoryDigit(bool bank);  // NextBank (true) and NextChannel (false)
   // One single-key question at (row, col), repeated with a beep until a key
-  // passes `accept`; false when cancelled (no key in time, or Esc).
-  bool AskKey(int row, int col, const std::string& question,
-              const std::function<bool(const std::string&)>& accept);
+  // passes `accept`: the key, or none when cancelled (no key in time, or Esc).
+  std::optional<std::string> AskKey(int row, int col, const std::string& question,
+                                    const std::function<bool(const std::string&)>& accept);
 
   // --- ops/scans.cpp ---
   void ToggleProgramScan();
@@ -179,6 +175,7 @@ class Ts940Ctl {
 
  private:
   // Core helpers (core/*.cpp).
+  bool KeyRepeated(int repeatCode, int passPause);  // the repeat window of a step run
   void StartUp();           // the sequence from the main screen to MainLoop
   void HoldKeys();          // drains the key source: kept, or thrown away while locked
   void PlainPause(int ms);  // waits without collecting or waking for serial input

@@ -128,7 +128,7 @@ void Ts940Ctl::SetKeyboardLock(bool on) { keyboard_.SetLocked(on); }
 
 void Ts940Ctl::FlushKeyboard() { keyboard_.Flush(); }
 
-void Ts940Ctl::WaitKey() {
+std::string Ts940Ctl::WaitKey() {
   // The wait ends when the clock's seconds have changed five times, at the
   // fifth second boundary from now: after 4 to 5 seconds. The boundary comes
   // from one reading of the precise wall clock and the wait is timed on the
@@ -137,9 +137,8 @@ void Ts940Ctl::WaitKey() {
   // lengthen it.
   const std::int64_t end = p_.clock.NowMs() + (1000 - p_.clock.WallMillis()) + 4000;
   for (;;) {
-    s_.answerKey = ReadKeyNow();
-    if (!s_.answerKey.empty()) return;
-    if (p_.clock.NowMs() >= end) return;
+    std::string key = ReadKeyNow();
+    if (!key.empty() || p_.clock.NowMs() >= end) return key;
     p_.clock.WaitUntil(end);
   }
 }

@@ -29,8 +29,7 @@ void Ts940Ctl::EnterFrequency() {
   for (;;) {
     const std::string question = "Which VFO (A/B)? ";
     PrintAt(14, 30, question);
-    WaitKey();
-    const std::string key = s_.answerKey;
+    const std::string key = WaitKey();
     PrintAt(14, 30 + static_cast<int>(question.size()), EchoText(key));
     if (CancelKey(key)) {
       cancel();
@@ -131,8 +130,7 @@ bool Ts940Ctl::AskMode(bool joined) {
     SetColor(common::ColorRole::kNotice);
     PrintAt(16, 45, "        FSK = 6");
     PrintAt(16, 46, EchoText(s_.modeDialogKey));
-    WaitKey();
-    const std::string key = s_.answerKey;
+    const std::string key = WaitKey();
     if (!key.empty()) s_.modeDialogKey = key;
     PrintAt(16, 46, EchoText(key));
     if (CancelKey(key)) {

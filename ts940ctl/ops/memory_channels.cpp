@@ -104,17 +104,14 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
 void Ts940Ctl::NextChannel() { StepMemoryDigit(false); }
 void Ts940Ctl::NextBank() { StepMemoryDigit(true); }
 
-// Asks one single-key question at (row, col) until a key passes `accept`;
-// returns false when cancelled (no key in time, or Esc).
-bool Ts940Ctl::AskKey(int row, int col, const std::string& question,
-                      const std::function<bool(const std::string&)>& accept) {
+std::optional<std::string> Ts940Ctl::AskKey(int row, int col, const std::string& question,
+                                            const std::function<bool(const std::string&)>& accept) {
   for (;;) {
     PrintAt(row, col, question);
-    WaitKey();
-    const std::string key = s_.answerKey;
+    const std::string key = WaitKey();
     PrintAt(row, col + static_cast<int>(question.size()), EchoText(key));
-    if (CancelKey(key)) return false;
-    if (accept(key)) return true;
+    if (CancelKey(key)) return std::nullopt;
+    if (accept(key)) return key;
     Beep();
   }
 }
@@ -150,24 +147,24 @@ void Ts940Ctl::WriteMemory() {
   ClearPromptArea();
 
   if (current) {
-    if (!AskKey(15, 20, "Memory BANK (1-4)? ", isBank)) return cancel();
-    const std::string bank = s_.answerKey;
-    if (!AskKey(15, 45, "Memory CHANNEL (0-9)? ", isChannel)) return cancel();
-    const std::string channel = s_.answerKey;
+    const auto bank = AskKey(15, 20, "Memory BANK (1-4)? ", isBank);
+    if (!bank) return cancel();
+    const auto channel = AskKey(15, 45, "Memory CHANNEL (0-9)? ", isChannel);
+    if (!channel) return cancel();
     SetColor(common::ColorRole::kNormal);
     ClearPromptArea();
     const std::string mode = s_.ifFlags.size() >= 12 ? s_.ifFlags.substr(11, 1)
                                                      : std::to_string(s_.modeCode % 10);
     PrintAt(23, 6, "M. WRITE");
-    SendCommand("MW0" + bank + "0" + channel + ops::FieldToWire(s_.frequencyField) + mode + "00000;");
+    SendCommand("MW0" + *bank + "0" + *channel + ops::FieldToWire(s_.frequencyField) + mode + "00000;");
     return;
   }
 
   // New configuration.
-  if (!AskKey(14, 20, "Memory BANK (1-4)? ", isBank)) return cancel();
-  const std::string bank = s_.answerKey;
-  if (!AskKey(14, 45, "Memory CHANNEL (0-9)? ", isChannel)) return cancel();
-  const std::string channel = "0" + s_.answerKey;
+  const auto bank = AskKey(14, 20, "Memory BANK (1-4)? ", isBank);
+  if (!bank) return cancel();
+  const auto channel = AskKey(14, 45, "Memory CHANNEL (0-9)? ", isChannel);
+  if (!channel) return cancel();
   PrintAt(14, 5, "What frequency do you wish entered? (Maximum of decimal point allowed)");
   std::string mhz;
   for (;;) {
@@ -184,19 +181,18 @@ void Ts940Ctl::WriteMemory() {
     PrintAt(15, 38, std::string(std::max(width, typed.size() + 1), ' '));
     Beep();
   }
-  if (!AskKey(16, 5, "Which mode; LSB=1  USB=2  CW=3  AM=4  FM=5  FSK=6 - WHICH (1-6)? ",
-              [](const std::string& k) {
-                int v = static_cast<int>(NumericValue(k));
-                return k.size() == 1 && v >= 1 && v <= 6;
-              })) {
-    return cancel();
-  }
-  const int menuKey = DigitValue(s_.answerKey[0]);
+  const auto modeKey = AskKey(16, 5, "Which mode; LSB=1  USB=2  CW=3  AM=4  FM=5  FSK=6 - WHICH (1-6)? ",
+                              [](const std::string& k) {
+                                int v = static_cast<int>(NumericValue(k));
+                                return k.size() == 1 && v >= 1 && v <= 6;
+                              });
+  if (!modeKey) return cancel();
+  const int menuKey = DigitValue((*modeKey)[0]);
   const int mode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
   ClearPromptArea();
   SetColor(common::ColorRole::kNormal);
   PrintAt(23, 6, "M. WRITE");
-  SendCommand("MW0" + bank + channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;");
+  SendCommand("MW0" + *bank + "0" + *channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;");
 }
 
 void Ts940Ctl::MemoryToVfo() {
@@ -206,8 +202,7 @@ void Ts940Ctl::MemoryToVfo() {
     SetColor(common::ColorRole::kHighlight);
     const std::string question = "Which VFO (A or B)? ";
     PrintAt(15, 30, question);
-    WaitKey();
-    const std::string key = s_.answerKey;
+    const std::string key = WaitKey();
     PrintAt(15, 30 + static_cast<int>(question.size()), EchoText(key));
     if (CancelKey(key)) {
       SetColor(common::ColorRole::kNormal);

@@ -148,8 +148,7 @@ void Ts940Ctl::SetSlope() {
     PrintAt(19, 21, "SLOPE T.");
     const std::string question = "Adjust the LOW or HIGH SLOPE (H/L)? ";
     PrintAt(16, 20, question);
-    WaitKey();
-    const std::string key = s_.answerKey;
+    const std::string key = WaitKey();
     PrintAt(16, 20 + static_cast<int>(question.size()), ops::EchoText(key));
     if (key.empty() || key == std::string(1, kEsc)) return cancel();
     if (key == "L" || key == "l" || key == "H" || key == "h") {

@@ -19,11 +19,22 @@ int LastCode(const std::string& key) {
 
 }  // namespace
 
-void Ts940Ctl::StepFrequency() {
+// The repeat window of a step run: five passes of a flush, a pause and one
+// key read; true as soon as the key of the run comes again (auto-repeat of a
+// held key), any other key is dropped.
+bool Ts940Ctl::KeyRepeated(int repeatCode, int passPause) {
+  for (int pass = 0; pass < kRepeatPasses; ++pass) {
+    FlushKeyboard();
+    Pause(passPause);
+    if (LastCode(ReadKeyNow()) == repeatCode) return true;
+  }
+  return false;
+}
+
+void Ts940Ctl::StepFrequency(int repeatCode, std::int64_t stepHz) {
   if (s_.memoryMode || s_.transmitting || s_.lockOn) return;
-  const bool up = s_.stepAmount > 0;
   SetColor(common::ColorRole::kHighlight);
-  if (up) {
+  if (stepHz > 0) {
     PrintAt(19, 67, "INC. FREQUENCY");
     PrintAt(12, 55, "UP");
   } else {
@@ -38,22 +49,14 @@ void Ts940Ctl::StepFrequency() {
   long long working = vfoFrequency_[vfo].tens >= 0
                           ? vfoFrequency_[vfo].tens
                           : static_cast<long long>(ops::NumericValue(s_.frequencyField));
-  bool step = true;
-  while (step) {
-    working += s_.stepAmount;
+  do {
+    working += stepHz / 10;  // in units of 10 Hz
     if (working < 0) working = 0;  // no sign on the wire
     std::string wire = std::to_string(working) + "0";
     if (wire.size() < 11) wire.insert(0, 11 - wire.size(), '0');
     SendCommand("F" + letter + wire + ";");
     NoteVfoFrequency(vfo, working, linesSent_);
-
-    step = false;
-    for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
-      FlushKeyboard();
-      Pause(kFrequencyPassPause);
-      step = LastCode(ReadKeyNow()) == s_.stepKeyCode;
-    }
-  }
+  } while (KeyRepeated(repeatCode, kFrequencyPassPause));
 
   FlushKeyboard();
   SetColor(common::ColorRole::kNormal);
@@ -62,24 +65,17 @@ void Ts940Ctl::StepFrequency() {
   PrintAt(12, 50, std::string(7, ' '));
 }
 
-void Ts940Ctl::StepOffset(const std::string& command) {
+void Ts940Ctl::StepOffset(int repeatCode, bool up) {
   if (s_.transmitting) return;
   SetColor(common::ColorRole::kHighlight);
-  if (s_.stepKeyCode == common::scan::kUp) {
+  if (up) {
     PrintAt(21, 67, "INC. OFF SET");
   } else {
     PrintAt(22, 67, "DEC. OFF SET");
   }
-  bool step = true;
-  while (step) {
-    SendCommand(command);
-    step = false;
-    for (int pass = 0; pass < kRepeatPasses && !step; ++pass) {
-      FlushKeyboard();
-      Pause(kOffsetPassPause);
-      step = LastCode(ReadKeyNow()) == s_.stepKeyCode;
-    }
-  }
+  do {
+    SendCommand(up ? "RU;" : "RD;");
+  } while (KeyRepeated(repeatCode, kOffsetPassPause));
   FlushKeyboard();
   SetColor(common::ColorRole::kNormal);
   PrintAt(21, 67, "INC. OFF SET");
