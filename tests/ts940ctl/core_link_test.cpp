@@ -232,6 +232,24 @@ TEST(Ts940Link, FailuresWhileRunningShowTheirScreens) {
   }
 }
 
+TEST(Ts940Link, AFailureDuringALineInputLeavesNoCursorOnTheMainScreen) {
+  // The line input shows the cursor; the interface goes away while the
+  // operator types a frequency, and the program resumes at the main screen.
+  Ts940Fixture fx;
+  fx.StartToMainScreen();
+  fx.Type("F", 50);
+  fx.Type("A", 50);
+  fx.Type("14", 50);
+  ASSERT_TRUE(fx.vp.screen.CursorVisible());
+  fx.vp.serial.SetGone(true);
+  fx.RunFor(1500);
+  ASSERT_TRUE(fx.Shows(15, 20, "An error #25 (DEVICE FAULT) has occurred."));
+  fx.vp.serial.SetGone(false);
+  fx.Type(" ", 1500);
+  ASSERT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
+  EXPECT_FALSE(fx.vp.screen.CursorVisible());
+}
+
 TEST(Ts940Link, LineErrorDiscardsAndPollsAgainSilently) {
   Ts940Fixture fx(Line::kManual);
   fx.StartToMainScreen();

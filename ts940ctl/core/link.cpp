@@ -4,6 +4,7 @@
 #include "ts940ctl/core/link.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "ts940ctl/core/program.h"
@@ -270,6 +271,15 @@ std::string Ts940Ctl::ReadKeyNow() {
 }
 
 std::string Ts940Ctl::LineInput(const std::string& prompt) {
+  // The line input shows the cursor while it runs; a failure that abandons
+  // it must not leave the cursor on the main screen.
+  struct HideCursorOnFailure {
+    common::Screen& screen;
+    int failures = std::uncaught_exceptions();
+    ~HideCursorOnFailure() {
+      if (std::uncaught_exceptions() > failures) screen.SetCursorVisible(false);
+    }
+  } hide{p_.screen};
   return common::ReadLine(p_.screen, keyboard_, p_.clock, prompt, common::Screen::kCols,
                           [this] { CollectReply(); });
 }
