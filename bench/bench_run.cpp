@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "kenwood/frequency_text.h"
 
 namespace {
 
@@ -126,20 +127,8 @@ std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& seria
   return p;
 }
 
-std::string Ts940Text(std::int64_t hz) {
-  // Display form ending in column 36: " 14.195.00" (10 characters).
-  char buf[32];
-  long long tens = hz / 10;
-  long long mhz = tens / 100000;
-  if (mhz >= 10) {
-    std::snprintf(buf, sizeof buf, " %lld.%03lld.%02lld", mhz, (tens / 100) % 1000, tens % 100);
-  } else if (mhz > 0) {
-    std::snprintf(buf, sizeof buf, "  %lld.%03lld.%02lld", mhz, (tens / 100) % 1000, tens % 100);
-  } else {
-    std::snprintf(buf, sizeof buf, "   %03lld.%02lld", (tens / 100) % 1000, tens % 100);
-  }
-  return buf;
-}
+// The read-out ending in column 36: " 14.195.00" (10 characters).
+std::string Ts940Text(std::int64_t hz) { return kenwood::ReadoutFrequency(hz); }
 
 bool Ts940Shows(ProgramPty& p, std::int64_t hz) { return p.Text(5, 27, 10) == Ts940Text(hz); }
 

@@ -172,7 +172,7 @@ int Soak(const std::string& program, int seconds) {
         break;  // what follows would only repeat it
       }
       if (cycles == 1) std::fprintf(stderr, "soak: %s: recovered from \"%s\"\n", program.c_str(), ph.name);
-      if (t && t->state().replyBuffer.size() > 50) finding("replyBuffer holds more than 50 characters");
+      if (t && t->link().replyBuffer.size() > 50) finding("replyBuffer holds more than 50 characters");
     }
     std::fprintf(stderr, "soak: %s: %d cycles, %.1f hours of virtual time\n", program.c_str(), cycles,
                  static_cast<double>(vp.clock.NowMs()) / 3.6e6);

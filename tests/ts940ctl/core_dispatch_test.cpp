@@ -132,7 +132,7 @@ TEST(Ts940Dispatch, MemoryScanLocksOutOtherExtendedKeys) {
   fx.StartToMainScreen();
   fx.radio().mutableState().memoryScan = true;
   fx.Settle();
-  ASSERT_EQ(fx.state().memoryScanOn, 1);
+  ASSERT_TRUE(fx.model().memoryScan);
   fx.ClearWritten();
   fx.Key(FunctionKey(1), 1000);                      // memory: ignored
   fx.Key(ExtendedKey(common::scan::kRight), 1000);   // step: ignored
@@ -156,7 +156,7 @@ TEST(Ts940Dispatch, ProgrammeScanLocksOutAllButF6AndF8) {
   fx.radio().mutableState().programScan = true;
   fx.radio().mutableState().hold = true;
   fx.Settle();
-  ASSERT_EQ(fx.state().programScanOn, 1);
+  ASSERT_TRUE(fx.model().programScan);
   fx.ClearWritten();
   fx.Key(FunctionKey(7), 1000);
   fx.Key(FunctionKey(1), 1000);

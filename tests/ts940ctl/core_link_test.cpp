@@ -1,6 +1,7 @@
 // The serial link of ts940ctl: line settings, pacing of the poll, reply
 // collection and the error screens with resume and abort.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -99,9 +100,9 @@ TEST(Ts940Link, ReplyArrivingDuringAPauseIsCollected) {
   garbled[9] = '@';
   const struct {
     std::string answer;
-    const char* vfoB;
+    std::optional<std::int64_t> vfoB;
     int dropped;
-  } cases[] = {{IfAnswer(b), "  3.500.00", 0}, {garbled, "", 1}};
+  } cases[] = {{IfAnswer(b), 3500000, 0}, {garbled, std::nullopt, 1}};
   for (const auto& c : cases) {
     Ts940Fixture fx(Line::kManual);
     fx.Start();
@@ -112,8 +113,8 @@ TEST(Ts940Link, ReplyArrivingDuringAPauseIsCollected) {
     ASSERT_EQ(w[3].bytes, "IF;\r");
     fx.vp.serial.InjectAt(w[3].atMs + 30, c.answer);
     fx.RunFor(500);
-    EXPECT_EQ(fx.state().vfoBText, c.vfoB);
-    EXPECT_EQ(fx.state().droppedReplies, c.dropped);
+    EXPECT_EQ(fx.model().vfoB.hz, c.vfoB);
+    EXPECT_EQ(fx.model().droppedReplies, c.dropped);
   }
 }
 
@@ -226,7 +227,7 @@ TEST(Ts940Link, FailuresWhileRunningShowTheirScreens) {
     fx.Type(" ", 1500);
     EXPECT_FALSE(fx.run->Finished());
     EXPECT_TRUE(fx.vp.serial.IsOpen());
-    EXPECT_EQ(fx.state().receivePause, 15) << "the resumed start-up runs with the short pause";
+    EXPECT_EQ(fx.app->link().receivePause, 15) << "the resumed start-up runs with the short pause";
     EXPECT_TRUE(fx.Shows(5, 27, " 14.195.00", 13));
     EXPECT_TRUE(fx.Shows(25, 1, std::string(80, ' ')));
   }
@@ -274,7 +275,7 @@ TEST(Ts940Link, LineErrorDiscardsAndPollsAgainSilently) {
   ASSERT_FALSE(fx.vp.serial.Written().empty());
   EXPECT_EQ(fx.vp.serial.Written().front().bytes, std::string(kPollCommand) + "\r");
   EXPECT_EQ(fx.vp.serial.Written().front().atMs, at);
-  EXPECT_TRUE(fx.state().replyBuffer.empty());
+  EXPECT_TRUE(fx.app->link().replyBuffer.empty());
   fx.RunFor(1000);
   std::string after;
   for (int row = 1; row <= 25; ++row) after += fx.Text(row, 1, 80);

@@ -77,9 +77,9 @@ TEST(Ts940Startup, SendsTheStartupLinesWithTheirPausesAndFillsBothVfoLines) {
   // Both VFOs in the panel: VFO A in use, so it is the live line 5.
   EXPECT_TRUE(fx.Shows(4, 53, "V-B  7.050.00 LS"));
   EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
-  EXPECT_EQ(fx.state().vfoBText, "  7.050.00");
-  EXPECT_EQ(fx.state().vfoAText, " 14.195.00");
-  EXPECT_EQ(fx.state().receivePause, 15);
+  EXPECT_EQ(fx.model().vfoB.hz, 7050000);
+  EXPECT_EQ(fx.model().vfoA.hz, 14195000);
+  EXPECT_EQ(fx.app->link().receivePause, 15);
   EXPECT_FALSE(fx.app->keyboard().Locked());
 }
 
@@ -88,10 +88,10 @@ TEST(Ts940Startup, KeyboardIsLockedUntilTheSecondDecode) {
   fx.Start();
   fx.PassTitle();
   // Just after the first IF; has been answered and decoded.
-  fx.RunUntil([&] { return fx.state().startupCount == 1; }, 1000, 1);
+  fx.RunUntil([&] { return fx.app->statusScreen().decodes == 1; }, 1000, 1);
   EXPECT_TRUE(fx.app->keyboard().Locked());
   fx.vp.keys.Type("Q");  // typed while locked: lost
-  fx.RunUntil([&] { return fx.state().startupCount == 2; }, 1000, 1);
+  fx.RunUntil([&] { return fx.app->statusScreen().decodes == 2; }, 1000, 1);
   EXPECT_FALSE(fx.app->keyboard().Locked());
   fx.RunFor(1000);
   EXPECT_FALSE(fx.run->Finished()) << "a key typed while locked reached the program";

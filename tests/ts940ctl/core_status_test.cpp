@@ -40,8 +40,6 @@ class Ts940Status : public ::testing::Test {
 };
 
 TEST(Ts940Format, FrequencyTextsEndInTheSameColumn) {
-  common::testing::VirtualPlatform vp;
-  Ts940Ctl app(vp.platform, {});
   const struct {
     const char* field;
     const char* text;
@@ -50,9 +48,7 @@ TEST(Ts940Format, FrequencyTextsEndInTheSameColumn) {
       {"2999999", " 29.999.99"}, {"0100000", "  1.000.00"}, {"0015000", "   150.00"},
   };
   for (const auto& c : cases) {
-    app.state().frequencyField = c.field;
-    app.FormatFrequency();
-    EXPECT_EQ(app.state().frequencyText, c.text) << c.field;
+    EXPECT_EQ(kenwood::ReadoutFrequency(kenwood::ParseFrequencyField(c.field).value()), c.text) << c.field;
   }
 }
 
@@ -70,7 +66,7 @@ TEST_F(Ts940Status, FirstReplyShowsTheFrequencyThenTheNextPassDecodesTheRest) {
   EXPECT_TRUE(fx.Shows(4, 44, "   "));
   EXPECT_TRUE(fx.Shows(4, 48, "   "));
   EXPECT_TRUE(fx.Shows(4, 25, " VFO-A      1   "));
-  EXPECT_EQ(fx.state().startupCount, 3);
+  EXPECT_EQ(fx.app->statusScreen().decodes, 3);
   EXPECT_TRUE(fx.Shows(5, 66, " LS"));
 
   // A new frequency with RIT switched on: the read-out and the live panel
@@ -91,7 +87,7 @@ TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {
   const std::string reply = PollReply(r);
   Deliver(reply.substr(0, 44));
   EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "44 characters";
-  EXPECT_TRUE(fx.state().replyBuffer.empty());
+  EXPECT_TRUE(fx.app->link().replyBuffer.empty());
   Deliver("X" + reply.substr(1));
   EXPECT_TRUE(fx.Shows(5, 27, "          ")) << "not beginning with L";
   Deliver("ZZ" + reply.substr(0, 48));
@@ -179,7 +175,7 @@ TEST_F(Ts940Status, ModeColumnAndSuffix) {
   for (const auto& other : modes) {
     EXPECT_TRUE(fx.Shows(other.row, 23, std::string(strlen(other.text), ' ')));
   }
-  EXPECT_EQ(fx.state().modeSuffix, " FS");
+  EXPECT_EQ(fx.app->statusScreen().modeSuffix, " FS");
 }
 
 TEST_F(Ts940Status, OffsetTexts) {
@@ -190,7 +186,7 @@ TEST_F(Ts940Status, OffsetTexts) {
   r.offset = "+1200";
   Deliver(PollReply(r));
   EXPECT_TRUE(fx.Shows(5, 45, " 1.200"));
-  EXPECT_EQ(fx.state().offsetText, " 1.200");
+  EXPECT_EQ(fx.model().offsetHz, 1200);
 }
 
 TEST_F(Ts940Status, SourceLineForEachFunction) {
@@ -212,11 +208,11 @@ TEST_F(Ts940Status, SourceLineForEachFunction) {
   Deliver(PollReply(r));
   EXPECT_TRUE(fx.Shows(4, 25, "MEMORY BANK 3 CH 7"));
   EXPECT_TRUE(fx.Shows(19, 6, "MEMORY", 15));
-  EXPECT_EQ(fx.state().memoryMode, 1);
+  EXPECT_TRUE(fx.model().onMemory);
 
   r.function = 0;
   Deliver(PollReply(r));
-  EXPECT_EQ(fx.state().memoryMode, 0);
+  EXPECT_FALSE(fx.model().onMemory);
   EXPECT_TRUE(fx.Shows(19, 6, "MEMORY", 7));
 }
 
@@ -240,10 +236,10 @@ TEST_F(Ts940Status, PanelLayouts) {
   // memory frequency does not go into it.
   EXPECT_TRUE(fx.Shows(4, 53, "V-B  7.050.00 LS"));
   EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
-  EXPECT_EQ(fx.state().panelMemoryLayout, 1);
+  EXPECT_TRUE(fx.app->statusScreen().panelMemoryLayout);
 
   Show(b);  // back to VFO B
-  EXPECT_EQ(fx.state().panelMemoryLayout, 0);
+  EXPECT_FALSE(fx.app->statusScreen().panelMemoryLayout);
   EXPECT_TRUE(fx.Shows(4, 53, "V-A 14.195.00 US"));
   EXPECT_TRUE(fx.Shows(5, 53, "V-B  7.050.00 LS"));
 
@@ -260,7 +256,7 @@ TEST_F(Ts940Status, HoldStaysWhenMemoryScanEndsDuringProgrammeScan) {
   r.hold = 1;
   r.programScan = 0;  // not decoded while the memory scan runs
   Deliver(PollReply(r));
-  EXPECT_EQ(fx.state().programScanOn, 1);
+  EXPECT_TRUE(fx.model().programScan);
   EXPECT_TRUE(fx.Shows(7, 55, "Hold", 31));
   r.memoryScan = 0;
   r.programScan = 1;
@@ -280,12 +276,12 @@ TEST_F(Ts940Status, HoldStaysWhenMemoryScanEndsDuringProgrammeScan) {
 TEST_F(Ts940Status, TunerRunKeepsTheSendReceiveIndicators) {
   Report r;
   Show(r);
-  fx.state().tuneInProgress = 1;
+  fx.app->TestModel().tuning = true;
   r.transmit = 1;
   Deliver(PollReply(r));
   EXPECT_TRUE(fx.Shows(11, 7, "RCV"));
-  EXPECT_EQ(fx.state().transmitting, 0);
-  fx.state().tuneInProgress = 0;
+  EXPECT_FALSE(fx.model().transmitting);
+  fx.app->TestModel().tuning = false;
   r.split = 1;  // a change, so that the status is decoded again
   Deliver(PollReply(r));
   EXPECT_TRUE(fx.Shows(7, 7, "SEND", 15));
@@ -312,9 +308,19 @@ TEST_F(Ts940Status, GarbledRepliesAreDroppedAndCounted) {
     std::string reply = good;
     reply[pos - 1] = pos % 2 ? '&' : '\x0b';
     Deliver(reply);
-    EXPECT_EQ(fx.state().droppedReplies, ++dropped) << "position " << pos;
+    EXPECT_EQ(fx.model().droppedReplies, ++dropped) << "position " << pos;
     EXPECT_TRUE(screen() == before) << "garbled position " << pos << " reached the screen";
     Deliver(good);  // the transceiver is not silent
+  }
+  // A function digit that names neither VFO nor the memory says nothing of
+  // whose frequency the reply carries.
+  for (char function : {'3', '9'}) {
+    std::string reply = good;
+    reply[42] = function;
+    Deliver(reply);
+    EXPECT_EQ(fx.model().droppedReplies, ++dropped) << "function " << function;
+    EXPECT_TRUE(screen() == before) << "function " << function;
+    Deliver(good);
   }
   // A character the program does not read may be anything.
   std::string filler = good;
@@ -322,7 +328,7 @@ TEST_F(Ts940Status, GarbledRepliesAreDroppedAndCounted) {
   r.frequency = "1420000";
   filler.replace(17, 7, r.frequency);
   Deliver(filler);
-  EXPECT_EQ(fx.state().droppedReplies, dropped);
+  EXPECT_EQ(fx.model().droppedReplies, dropped);
   EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
 }
 

@@ -4,25 +4,31 @@
 
 namespace ts940ctl::testing {
 
+kenwood::IfReport Status(const Report& r) {
+  return kenwood::IfReport{.frequencyHz = kenwood::ParseFrequencyField(r.frequency).value(),
+                           .offsetHz = kenwood::ParseOffsetText(r.offset).value(),
+                           .rit = r.rit != 0,
+                           .xit = r.xit != 0,
+                           .memoryBank = r.bank - '0',
+                           .memoryChannel = r.channel - '0',
+                           .transmitting = r.transmit != 0,
+                           .mode = static_cast<kenwood::Mode>(r.mode),
+                           .function = static_cast<kenwood::Function>(r.function),
+                           .scan = r.programScan != 0,
+                           .split = r.split != 0,
+                           .reserved34 = kenwood::kTs940Reserved34};
+}
+
 std::string IfAnswer(const Report& r) {
-  std::string s = "IF000" + r.frequency + "0" + "     " + r.offset;
-  s += static_cast<char>('0' + r.rit);
-  s += static_cast<char>('0' + r.xit);
-  s += r.bank;
-  s += '0';
-  s += r.channel;
-  s += static_cast<char>('0' + r.transmit);
-  s += static_cast<char>('0' + r.mode);
-  s += static_cast<char>('0' + r.function);
-  s += static_cast<char>('0' + r.programScan);
-  s += static_cast<char>('0' + r.split);
-  s += "0000;";
-  return s;
+  std::string text = Status(r).Encode();
+  text[29] = static_cast<char>('0' + r.mode);  // also a digit that names no mode
+  return text;
 }
 
 std::string PollReply(const Report& r) {
-  return "LK" + std::to_string(r.lock) + ";HD" + std::to_string(r.hold) + ";MS" +
-         std::to_string(r.memoryScan) + ";" + IfAnswer(r);
+  const kenwood::Ts940PollReply reply{.lock = r.lock != 0, .hold = r.hold != 0, .memoryScan = r.memoryScan != 0,
+                                      .status = Status(r)};
+  return reply.Encode().substr(0, 12) + IfAnswer(r);
 }
 
 Ts940Fixture::Ts940Fixture(Line line, Options options, sim::LinkOptions linkOptions) {
@@ -51,7 +57,7 @@ void Ts940Fixture::StartToMainScreen() {
   Start();
   PassTitle();
   if (link) {
-    if (!RunUntil([this] { return state().startupCount == 3; }, 3000)) {
+    if (!RunUntil([this] { return app->statusScreen().decodes == 3; }, 3000)) {
       throw std::runtime_error("ts940ctl did not reach the polling main screen");
     }
     RunFor(50);
@@ -62,7 +68,7 @@ void Ts940Fixture::StartToMainScreen() {
 }
 
 void Ts940Fixture::ToPollStart() {
-  const std::string poll = std::string(kPollCommand) + "\r";
+  const std::string poll = std::string(kenwood::kTs940PollCommand) + "\r";
   const auto& sent = vp.serial.Written();
   // Only while the main loop polls (an operation that runs sends no polls).
   if (sent.empty() || sent.back().bytes != poll ||

@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/virtual_platform.h"
+#include "kenwood/frequency_text.h"
+#include "kenwood/status_report.h"
 #include "sim/sim_link.h"
 #include "ts940ctl/core/program.h"
 
 namespace ts940ctl::testing {
+
+// The poll line, as the tests look for it among the lines written.
+inline const std::string kPollCommand(kenwood::kTs940PollCommand);
 
 // Fields of a TS-940S status report, for tests that drive the line by hand.
 struct Report {
@@ -25,6 +30,8 @@ struct Report {
   char bank = '1', channel = '0';
   int transmit = 0, mode = 2, function = 0, programScan = 0, split = 0;
 };
+// The status of the report as the library types it.
+kenwood::IfReport Status(const Report& r);
 // The 38-character answer to "IF;".
 std::string IfAnswer(const Report& r);
 // The 50-character answer to "LK;HD;MS;IF;".
@@ -90,7 +97,7 @@ class Ts940Fixture {
   int CountWritten(const std::string& command) const;
   sim::Ts940& radio();  // the simulated transceiver (Line::kSimulator only)
 
-  State& state() { return app->state(); }
+  const RadioModel& model() const { return app->model(); }
 
   common::testing::VirtualPlatform vp;
   std::unique_ptr<sim::SimulatedLink> link;  // null with Line::kManual

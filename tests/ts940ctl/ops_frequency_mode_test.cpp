@@ -44,7 +44,7 @@ TEST_F(FrequencyModeTest, FrequencyAndModeForTheVfoInUseGoOutInOneLine) {
   EXPECT_TRUE(f.Shows(5, 27, " 14.200.00", 13));
   EXPECT_TRUE(f.Shows(8, 23, "USB"));  // the mode column shows the choice at once
   EXPECT_TRUE(f.Shows(7, 23, "   "));
-  EXPECT_EQ(f.state().vfoAText, " 14.200.00");
+  EXPECT_EQ(f.model().vfoA.hz, 14200000);
 
   // The simulator took both, and the read-out follows at the next polls.
   f.Settle();
@@ -60,11 +60,24 @@ TEST_F(FrequencyModeTest, OtherVfoGetsTheFrequencyAloneAndOnlyThePanelChanges) {
   f.Type("b");
   f.Type("7\r");
   EXPECT_EQ(Commands(), "FB00007000000;\r");  // lower-case letter sent as upper case
-  EXPECT_EQ(f.state().vfoBText, "  7.000.00");
+  EXPECT_EQ(f.model().vfoB.hz, 7000000);
   EXPECT_TRUE(f.Shows(4, 53, "V-B  7.000.00"));
   EXPECT_EQ(f.Text(5, 17, 34), row5);  // no mode menu, read-out untouched
   f.Settle();
   EXPECT_EQ(f.radio().state().vfoBFreq, 7000000);
+}
+
+TEST_F(FrequencyModeTest, AFrequencyEnteredForTheOtherVfoStaysWithIt) {
+  f.Type("F");
+  f.Type("b");
+  f.Type("7\r");
+  f.Settle();
+  f.Type("R");  // a status change, decoded while VFO A is in use
+  f.Settle();
+  f.Type("V");  // VFO B in use: the panel is drawn again, VFO A on row 4
+  f.Settle();
+  EXPECT_TRUE(f.Shows(4, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(f.Shows(5, 53, "V-B  7.000.00 LS"));
 }
 
 TEST_F(FrequencyModeTest, EntriesRefusedOrCutBeforeTheyAreSent) {

@@ -56,7 +56,7 @@ TEST_F(MemoryTest, LeavingAMemoryEnteredByTheScanWorksOnTheVfoTheTransceiverRepo
   f.Settle();
   f.Key(FunctionKey(7));  // the memory scan puts the transceiver on the memories
   f.Settle(1500);
-  ASSERT_EQ(f.state().memoryMode, 1);
+  ASSERT_TRUE(f.model().onMemory);
   f.Key(FunctionKey(7));
   f.Settle();
   f.ClearWritten();
@@ -206,7 +206,7 @@ TEST_F(MemoryTest, AltMCopiesTheChannelToAVfoAndLeavesMemory) {
   EXPECT_EQ(Commands(f), "FN1;\rFB00007050000;MD3;\r");
   // The status request follows at once.
   EXPECT_NE(f.Written().find("FB00007050000;MD3;\rLK;HD;MS;IF;\r"), std::string::npos);
-  EXPECT_EQ(f.state().memoryMode, 0);
+  EXPECT_FALSE(f.model().onMemory);
   EXPECT_TRUE(f.Shows(19, 6, "MEMORY", 7));
   f.Settle();
   EXPECT_EQ(f.radio().state().function, 1);
@@ -239,7 +239,7 @@ TEST_F(MemoryTest, AltMQuestionCancels) {
   f.Type("\x1b");
   EXPECT_EQ(Commands(f), "");
   EXPECT_TRUE(f.Shows(15, 30, std::string(21, ' ')));
-  EXPECT_EQ(f.state().memoryMode, 1);
+  EXPECT_TRUE(f.model().onMemory);
 }
 
 }  // namespace

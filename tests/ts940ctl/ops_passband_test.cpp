@@ -28,7 +28,7 @@ class PassbandTest : public ::testing::Test {
   void UseMode(int mode) {
     f.radio().SetVfoMode(0, mode);
     f.Settle();
-    ASSERT_EQ(f.state().modeCode, mode);
+    ASSERT_EQ(f.model().mode, static_cast<kenwood::Mode>(mode));
     f.ClearWritten();
   }
   Ts940Fixture f;
@@ -124,7 +124,8 @@ TEST_F(PassbandTest, SlopeLowAfterVbtLocksBothAndCtrlCReleases) {
   f.Type("\x03");
   EXPECT_EQ(Commands(f), "LO;\r");
   EXPECT_TRUE(f.Shows(25, 1, std::string(80, ' ')));
-  EXPECT_EQ(f.state().vbtLocked + f.state().slopeLocked, 0);
+  EXPECT_FALSE(f.app->operations().vbtLocked);
+  EXPECT_FALSE(f.app->operations().slopeLocked);
   f.Settle();
   EXPECT_FALSE(f.radio().state().passbandManual);
   UseMode(3);

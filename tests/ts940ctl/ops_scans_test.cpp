@@ -43,11 +43,26 @@ TEST_F(ScansTest, ProgrammeScanReadsBothEdgesChecksAndStarts) {
   f.Key(FunctionKey(8), 20);
   f.Key(FunctionKey(6), 20);
   EXPECT_EQ(Commands(f), "HD1;\rHD0;\rHD1;\rSC0;\r");
-  EXPECT_EQ(f.state().holdOn, 0);
+  EXPECT_FALSE(f.model().hold);
   EXPECT_TRUE(f.Shows(8, 23, "USB"));
   EXPECT_TRUE(f.Shows(14, 1, std::string(80, ' ')));
   f.Settle();
   EXPECT_FALSE(f.radio().state().programScan);
+}
+
+TEST_F(ScansTest, ThePanelKeepsTheVfoFrequencyNotAScanEdge) {
+  // A held scan stands still, so the polls decode its status while the read
+  // edges are the last frequencies the program has written out.
+  f.radio().mutableState().hold = true;
+  f.Key(FunctionKey(6), 500);
+  ASSERT_EQ(Commands(f), "MR0109;\rMR0100;\rSC1;\r");
+  f.Settle();
+  f.Key(FunctionKey(6), 100);
+  f.Settle();
+  f.Type("V");  // VFO B: the panel is drawn again, VFO A on row 4
+  f.Settle();
+  EXPECT_TRUE(f.Shows(4, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(f.Shows(5, 53, "V-B  7.050.00 LS"));
 }
 
 TEST_F(ScansTest, EdgesBelowOneMegahertzCompareAsFrequencies) {
@@ -75,8 +90,8 @@ TEST_F(ScansTest, RangeRefusedWithoutAScanCommand) {
     f.RunFor(2000);
     EXPECT_TRUE(f.Shows(15, 1, std::string(80, ' ')));
     EXPECT_TRUE(f.Shows(21, 21, "PG. SCAN", 7));
-    EXPECT_EQ(f.state().programScanOn, 0);
-    EXPECT_EQ(f.state().modeCode, 2);
+    EXPECT_FALSE(f.model().programScan);
+    EXPECT_EQ(f.model().mode, kenwood::Mode::kUsb);
     EXPECT_FALSE(f.radio().state().programScan);
   }
 }
@@ -87,7 +102,7 @@ TEST_F(ScansTest, SilentTransceiverRefusesTheScanAfterATimeOut) {
   EXPECT_EQ(Commands(f), "MR0109;\r");
   EXPECT_TRUE(f.Shows(15, 10, "Channel 9 or 10 does not have proper Frequency information!"));
   f.RunFor(2500);
-  EXPECT_EQ(f.state().programScanOn, 0);
+  EXPECT_FALSE(f.model().programScan);
   EXPECT_EQ(Commands(f), "MR0109;\r");
 }
 
@@ -138,7 +153,7 @@ TEST(ScansSlowLine, MemoryReadsAreNotMisledByAPollReplyInFlight) {
     f.Key(common::FunctionKey(6), 1500);
     EXPECT_EQ(Commands(f), "MR0109;\rMR0100;\rSC1;\r");
     EXPECT_TRUE(f.Shows(16, 17, "Scanning between 14.000.00 Mhz and 14.350.00 Mhz."));
-    EXPECT_EQ(f.state().programScanOn, 1);
+    EXPECT_TRUE(f.model().programScan);
     f.Key(common::FunctionKey(6), 100);
     f.Settle();
     ASSERT_FALSE(f.radio().state().programScan);
@@ -163,12 +178,14 @@ TEST(ScansGarbledReply, EdgesThatAreNotNumbersRefuseTheScan) {
       {"MR0109" "000ABCDEFGH" "I" "00000;", "MR0100" "00014350000" "2" "00000;", false},
       {"MR0109" "00014000000" "2" "00000;", "MR0100" "000?#!*+@-." "2" "00000;", false},
       {"MR0109" "00014000000" "X" "00000;", "MR0100" "00014350000" "2" "00000;", true},
+      // Digits before the garbled ones do not make a frequency.
+      {"MR0109" "00001400ABC" "2" "00000;", "MR0100" "00014350000" "2" "00000;", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nine);
     Ts940Fixture f(Line::kManual);
     f.StartToMainScreen();
-    f.state().bankDigit = "1";  // nobody answers the polls on this line
+    f.app->TestModel().memoryBank = 1;  // nobody answers the polls on this line
     f.ClearWritten();
     f.Key(common::FunctionKey(6), 0);
     auto answer = [&](const std::string& command, const char* reply) {
@@ -180,7 +197,7 @@ TEST(ScansGarbledReply, EdgesThatAreNotNumbersRefuseTheScan) {
     answer("MR0100;", c.zero);
     f.RunFor(2500);
     EXPECT_EQ(Commands(f), c.scans ? "MR0109;\rMR0100;\rSC1;\r" : "MR0109;\rMR0100;\r");
-    EXPECT_EQ(f.state().programScanOn, c.scans ? 1 : 0);
+    EXPECT_EQ(f.model().programScan, c.scans);
   }
 }
 

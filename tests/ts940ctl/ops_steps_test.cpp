@@ -107,7 +107,7 @@ TEST_F(StepsTest, OtherKeysInTheWindowAreDropped) {
   f.Key(ExtendedKey(scan::kRight), 30);
   f.Type("R", 400);
   EXPECT_EQ(Commands(f), "FA00014250010;\r");  // no RIT command either
-  EXPECT_EQ(f.state().ritOn, 0);
+  EXPECT_FALSE(f.model().rit);
 }
 
 TEST_F(StepsTest, OffsetStepsRepeatWhileHeld) {
@@ -150,7 +150,7 @@ TEST_F(StepsTest, ClearOffsetOnlyWhenTheOffsetIsNotZero) {
   EXPECT_EQ(Commands(f), "");
   f.Key(ExtendedKey(scan::kUp), 400);
   f.Settle();
-  ASSERT_NE(ops::NumericValue(f.state().offsetText), 0);
+  ASSERT_NE(f.model().offsetHz.value_or(0), 0);
   f.ClearWritten();
   f.Type("c", 100);
   EXPECT_EQ(Commands(f), "RC;\r");

@@ -1,63 +1,68 @@
-// The pure helpers of the key operations: typed frequencies, the wire field,
-// numeric text and the passband values.
+// The pure helpers of the key operations: typed frequencies, memory channel
+// digits, numeric text and the passband values.
 #include <gtest/gtest.h>
 
-#include "ts940ctl/core/program.h"
+#include "common/keyboard.h"
+#include "kenwood/frequency_text.h"
 #include "ts940ctl/ops/op_support.h"
 
 namespace ts940ctl {
 namespace {
 
+using ops::CheckedFrequency;
+using ops::CheckFrequencyText;
+using ops::FrequencyCheck;
+
 struct FrequencyCase {
   const char* typed;
   FrequencyCheck result;
-  const char* text;  // cut text when accepted
-  const char* wire;  // FrequencyToWire of it
+  std::int64_t hz;   // the cut value when accepted
+  const char* wire;  // its 11 digits on the line
 };
 
 TEST(OpsFrequencyText, CheckCutAndWireForm) {
   const FrequencyCase cases[] = {
-      {"14.2", FrequencyCheck::kAccepted, "14.2", "00014200000"},
-      {"7", FrequencyCheck::kAccepted, "7", "00007000000"},
-      {".15", FrequencyCheck::kAccepted, "0.15", "00000150000"},
-      {"0.15", FrequencyCheck::kAccepted, "0.15", "00000150000"},
-      {"29.99999", FrequencyCheck::kAccepted, "29.99999", "00029999990"},
-      {"14.123456", FrequencyCheck::kAccepted, "14.12345", "00014123450"},
-      {"14.123459999", FrequencyCheck::kAccepted, "14.12345", "00014123450"},
-      {"14.000", FrequencyCheck::kAccepted, "14", "00014000000"},
-      {"014.20", FrequencyCheck::kAccepted, "14.2", "00014200000"},
-      {"3.5", FrequencyCheck::kAccepted, "3.5", "00003500000"},
-      {"29.", FrequencyCheck::kAccepted, "29", "00029000000"},
-      {"1.1", FrequencyCheck::kAccepted, "1.1", "00001100000"},
-      {"0.1", FrequencyCheck::kOutOfRange, "", ""},
-      {"0.149999", FrequencyCheck::kOutOfRange, "", ""},
-      {"30", FrequencyCheck::kOutOfRange, "", ""},
-      {"29.999991", FrequencyCheck::kOutOfRange, "", ""},
-      {"100", FrequencyCheck::kOutOfRange, "", ""},
-      {".", FrequencyCheck::kOutOfRange, "", ""},
-      {"0", FrequencyCheck::kOutOfRange, "", ""},
-      {"1.2.3", FrequencyCheck::kBadCharacter, "", ""},
-      {"-5", FrequencyCheck::kBadCharacter, "", ""},
-      {"14/2", FrequencyCheck::kBadCharacter, "", ""},
-      {"14,2", FrequencyCheck::kBadCharacter, "", ""},
-      {" 14", FrequencyCheck::kBadCharacter, "", ""},
-      {"14e1", FrequencyCheck::kBadCharacter, "", ""},
+      {"14.2", FrequencyCheck::kAccepted, 14200000, "00014200000"},
+      {"7", FrequencyCheck::kAccepted, 7000000, "00007000000"},
+      {".15", FrequencyCheck::kAccepted, 150000, "00000150000"},
+      {"0.15", FrequencyCheck::kAccepted, 150000, "00000150000"},
+      {"29.99999", FrequencyCheck::kAccepted, 29999990, "00029999990"},
+      {"14.123456", FrequencyCheck::kAccepted, 14123450, "00014123450"},
+      {"14.123459999", FrequencyCheck::kAccepted, 14123450, "00014123450"},
+      {"14.000", FrequencyCheck::kAccepted, 14000000, "00014000000"},
+      {"014.20", FrequencyCheck::kAccepted, 14200000, "00014200000"},
+      {"3.5", FrequencyCheck::kAccepted, 3500000, "00003500000"},
+      {"29.", FrequencyCheck::kAccepted, 29000000, "00029000000"},
+      {"1.1", FrequencyCheck::kAccepted, 1100000, "00001100000"},
+      {"0.1", FrequencyCheck::kOutOfRange, 0, ""},
+      {"0.149999", FrequencyCheck::kOutOfRange, 0, ""},
+      {"30", FrequencyCheck::kOutOfRange, 0, ""},
+      {"29.999991", FrequencyCheck::kOutOfRange, 0, ""},
+      {"100", FrequencyCheck::kOutOfRange, 0, ""},
+      {".", FrequencyCheck::kOutOfRange, 0, ""},
+      {"0", FrequencyCheck::kOutOfRange, 0, ""},
+      {"1.2.3", FrequencyCheck::kBadCharacter, 0, ""},
+      {"-5", FrequencyCheck::kBadCharacter, 0, ""},
+      {"14/2", FrequencyCheck::kBadCharacter, 0, ""},
+      {"14,2", FrequencyCheck::kBadCharacter, 0, ""},
+      {" 14", FrequencyCheck::kBadCharacter, 0, ""},
+      {"14e1", FrequencyCheck::kBadCharacter, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     CheckedFrequency got = CheckFrequencyText(c.typed);
     EXPECT_EQ(got.result, c.result);
-    EXPECT_EQ(got.text, c.text);
     if (c.result == FrequencyCheck::kAccepted) {
-      EXPECT_EQ(FrequencyToWire(got.text), c.wire);
+      EXPECT_EQ(got.hz, c.hz);
+      EXPECT_EQ(kenwood::WireFrequency(got.hz), c.wire);
     }
   }
 }
 
 TEST(OpsFrequencyText, WireFormOfTextsWithoutLeadingZero) {
-  EXPECT_EQ(FrequencyToWire(".15"), "00000150000");
-  EXPECT_EQ(FrequencyToWire("21"), "00021000000");
-  EXPECT_EQ(FrequencyToWire("7.05"), "00007050000");
+  EXPECT_EQ(kenwood::WireFrequency(CheckFrequencyText(".15").hz), "00000150000");
+  EXPECT_EQ(kenwood::WireFrequency(CheckFrequencyText("21").hz), "00021000000");
+  EXPECT_EQ(kenwood::WireFrequency(CheckFrequencyText("7.05").hz), "00007050000");
 }
 
 TEST(OpsText, NumericValueReadsLikeTheOperatorTexts) {
@@ -83,10 +88,10 @@ TEST(OpsText, PassbandValuesAndBars) {
   }
 }
 
-TEST(OpsText, StatusFieldToWireAndKeyEcho) {
-  EXPECT_EQ(ops::FieldToWire("1425000"), "00014250000");
-  EXPECT_EQ(ops::FieldToWire("0705000"), "00007050000");
-  EXPECT_EQ(ops::FieldToWire(""), "00000000000");
+TEST(OpsText, MemoryChannelDigitsAndKeyEcho) {
+  EXPECT_EQ(ops::ChannelDigits(2, 3), "203");
+  EXPECT_EQ(ops::ChannelDigits(1, std::nullopt), "10");  // before the first report
+  EXPECT_EQ(ops::ChannelDigits(std::nullopt, 9), "09");
   EXPECT_EQ(ops::EchoText("a"), "a");
   EXPECT_EQ(ops::EchoText(common::FunctionKey(1)), " ");
   EXPECT_EQ(ops::EchoText("\x1b"), " ");

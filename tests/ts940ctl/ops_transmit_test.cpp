@@ -84,7 +84,7 @@ TEST_F(SwitchesTest, AntennaTunerRunsItsAnimationAndReturnsToReceive) {
   EXPECT_TRUE(f.Shows(16, 30, "USE \"A\" TO TERMINATE!"));
   EXPECT_TRUE(f.Shows(5, 56, "TUNING... !!"));
   EXPECT_TRUE(f.Shows(7, 7, "SEND", 15));
-  EXPECT_EQ(f.state().tuneInProgress, 1);
+  EXPECT_TRUE(f.model().tuning);
   f.Settle();
   EXPECT_TRUE(f.radio().state().transmitting);
   EXPECT_TRUE(f.Shows(7, 7, "SEND", 15));  // the polls leave send/receive alone meanwhile
@@ -93,7 +93,7 @@ TEST_F(SwitchesTest, AntennaTunerRunsItsAnimationAndReturnsToReceive) {
   EXPECT_EQ(Commands(f), "AT1;\rTX;\r");
   f.RunFor(100);
   EXPECT_EQ(Commands(f), "AT1;\rTX;\rRX;\r");
-  EXPECT_EQ(f.state().tuneInProgress, 0);
+  EXPECT_FALSE(f.model().tuning);
   EXPECT_TRUE(f.Shows(11, 7, "RCV"));
   EXPECT_TRUE(f.Shows(22, 35, "ANT.TUNE", 7));
   EXPECT_TRUE(f.Shows(4, 53, "V-"));
@@ -104,7 +104,7 @@ TEST_F(SwitchesTest, LetterAEndsTheTunerEarlyAndStillSendsReceive) {
   f.Type("a", 500);
   f.Type("a", 100);
   EXPECT_EQ(Commands(f), "AT1;\rTX;\rRX;\r");
-  EXPECT_EQ(f.state().tuneInProgress, 0);
+  EXPECT_FALSE(f.model().tuning);
   // Send/receive follows the transceiver again afterwards.
   f.radio().mutableState().transmitting = true;
   f.Settle();
@@ -145,7 +145,7 @@ TEST_P(RefusalTest, KeyDoesNothing) {
   const Refusal& r = GetParam();
   Ts940Fixture f;
   f.StartToMainScreen();
-  f.state().offsetText = " 0.100";  // so that "C" would act
+  f.app->TestModel().offsetHz = 100;  // so that "C" would act
   Enter(f, r.cond);
   f.ClearWritten();
   f.Key(r.key, 100);

@@ -104,7 +104,7 @@ void Ts940Ctl::MainLoop() {
     }
     DispatchKey(key);
     // Silence is measured over polls: the time an operation took is not part of it.
-    if (!silenceNoticeShown_) silentSinceMs_ = -1;
+    if (!model_.silent) link_.silentSinceMs = -1;
   }
 }
 
@@ -118,8 +118,8 @@ void Ts940Ctl::MainLoop() {
 // once per receive pause.
 void Ts940Ctl::WaitForPollOrKey() {
   for (;;) {
-    const std::int64_t collectFrom = lastPollMs_ + kMinPollGapMs - s_.receivePause;
-    if (lastPollMs_ >= 0 && !replyCollected_ && p_.clock.NowMs() < collectFrom) {
+    const std::int64_t collectFrom = link_.lastPollMs + kMinPollGapMs - link_.receivePause;
+    if (link_.lastPollMs >= 0 && !link_.replyCollected && p_.clock.NowMs() < collectFrom) {
       WaitDeaf(collectFrom);
       HoldKeys();
       if (heldKeys_.Empty()) continue;  // a key: the reply so far is collected first
@@ -127,8 +127,8 @@ void Ts940Ctl::WaitForPollOrKey() {
     CollectReply();
     HoldKeys();
     if (!heldKeys_.Empty()) return;
-    if (lastPollMs_ < 0) return;
-    const std::int64_t due = lastPollMs_ + (replyCollected_ ? kMinPollGapMs : kReplyTimeoutMs);
+    if (link_.lastPollMs < 0) return;
+    const std::int64_t due = link_.lastPollMs + (link_.replyCollected ? kMinPollGapMs : kReplyTimeoutMs);
     if (p_.clock.NowMs() >= due) return;
     p_.clock.WaitUntil(due);
   }
@@ -138,7 +138,7 @@ void Ts940Ctl::DispatchKey(const std::string& key) {
   // A key text is one character or, for an extended key, NUL and the scan code.
   if (key.size() != 1 && key.size() != 2) return;
   const KeyCode code = key.size() == 2 ? Scan(static_cast<unsigned char>(key[1])) : Char(key[0]);
-  const unsigned runningScans = (s_.memoryScanOn != 0 ? kMemoryScan : 0u) | (s_.programScanOn != 0 ? kProgramScan : 0u);
+  const unsigned runningScans = (model_.memoryScan ? kMemoryScan : 0u) | (model_.programScan ? kProgramScan : 0u);
   for (const KeyBinding& binding : KeyTable()) {
     if (binding.key != code) continue;
     // While a scan runs, an extended key that it does not let through does nothing.

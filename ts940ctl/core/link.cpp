@@ -1,6 +1,6 @@
 // The serial link to the TS-940S: opening, writing command lines, collecting
 // replies between the steps of the main flow, the counted pause, and the one
-// error handler every failure of the running program goes to.
+// path every failure of the running program takes.
 #include "ts940ctl/core/link.h"
 
 #include <algorithm>
@@ -20,6 +20,7 @@ constexpr std::size_t kReadChunk = 4096;
 // A line that never pauses (noise, a babbling device) must not hold the
 // program in one collection: the rest is taken at the next service point.
 constexpr int kMaxCollectMs = 500;
+
 }  // namespace
 
 LinkFailure FailureOf(const common::SerialError& e) {
@@ -106,21 +107,21 @@ void Ts940Ctl::OpenRadioPort() {
     // A device that was there before and has no node now is unplugged (a
     // USB adapter): a fault the operator can mend and resume from, like the
     // fault that took it away.
-    if (portWasOpen_ && e.kind() == common::SerialErrorKind::kNoDevice) {
+    if (link_.portWasOpen && e.kind() == common::SerialErrorKind::kNoDevice) {
       Fail({kDeviceFault, e.what()});
     }
     Fail(FailureOf(e));
   }
-  portWasOpen_ = true;
+  link_.portWasOpen = true;
   WaitModemLines();
-  s_.replyBuffer.clear();
-  lastPollMs_ = -1;
-  replyCollected_ = false;
-  portOpen_ = true;
+  link_.replyBuffer.clear();
+  link_.lastPollMs = -1;
+  link_.replyCollected = false;
+  link_.portOpen = true;
 }
 
 void Ts940Ctl::SendCommand(std::string_view command) {
-  if (!portOpen_) {
+  if (!link_.portOpen) {
     Fail({kOtherFailure, "command \"" + std::string(command) + "\" with the port closed"});
   }
   WaitModemLines();
@@ -129,20 +130,13 @@ void Ts940Ctl::SendCommand(std::string_view command) {
   } catch (const common::SerialError& e) {
     Fail(FailureOf(e));
   }
-  ++linesSent_;
+  ++link_.linesSent;
 }
 
 void Ts940Ctl::NotePollSent() {
-  lastPollMs_ = p_.clock.NowMs();
-  replyCollected_ = false;
-  pollLine_ = linesSent_;
-}
-
-void Ts940Ctl::NoteVfoFrequency(int vfo, long long tens, std::uint64_t asOfLine) {
-  VfoFrequency& known = vfoFrequency_[vfo == 1 ? 1 : 0];
-  if (asOfLine < known.asOfLine) return;  // a reply to a poll sent before the last change
-  known.tens = tens;
-  known.asOfLine = asOfLine;
+  link_.lastPollMs = p_.clock.NowMs();
+  link_.replyCollected = false;
+  link_.pollLine = link_.linesSent;
 }
 
 int Ts940Ctl::TakeReceived() {
@@ -154,28 +148,19 @@ int Ts940Ctl::TakeReceived() {
   } catch (const common::SerialError& e) {
     Fail(FailureOf(e));
   }
-  s_.replyBuffer += got;
-  if (s_.replyBuffer.size() > kReplyKeep) s_.replyBuffer.erase(0, s_.replyBuffer.size() - kReplyKeep);
+  std::string& buffer = link_.replyBuffer;
+  buffer += got;
+  if (buffer.size() > kReplyKeep) buffer.erase(0, buffer.size() - kReplyKeep);
   return static_cast<int>(got.size());
 }
 
-bool Ts940Ctl::PollReplyComplete() const {
-  // A whole poll reply ("LK?;HD?;MS?;" and the IF answer) is the last thing
-  // the transceiver sends for a poll: nothing follows it that the pause
-  // could still catch.
-  const std::string& b = s_.replyBuffer;
-  constexpr std::size_t kPollReply = 50;
-  return b.size() >= kPollReply && b.compare(b.size() - kPollReply, 2, "LK") == 0 &&
-         b.compare(b.size() - 38, 2, "IF") == 0 && b.back() == ';';
-}
-
 void Ts940Ctl::CollectReply() {
-  if (!portOpen_ || collecting_) return;
+  if (!link_.portOpen || link_.collecting) return;
   struct Guard {
     bool& flag;
     ~Guard() { flag = false; }
-  } guard{collecting_};
-  collecting_ = true;
+  } guard{link_.collecting};
+  link_.collecting = true;
 
   int taken = TakeReceived();
   if (taken == 0) return;
@@ -184,17 +169,24 @@ void Ts940Ctl::CollectReply() {
   // each character: what arrives meanwhile waits in the port's buffer.
   // A key typed meanwhile ends the collection at once, so that its command
   // goes out without waiting for the rest of the reply; the rest is taken at
-  // the next service point.
+  // the next service point. A whole poll reply is the last thing the
+  // transceiver sends for a poll: nothing follows it that the pause could
+  // still catch.
   const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
   bool keyWaiting = false;
-  while (taken > 0 && p_.clock.NowMs() < giveUp && !PollReplyComplete()) {
-    keyWaiting = PauseUntilKey(s_.receivePause);
+  auto replyComplete = [this] {
+    const std::string& b = link_.replyBuffer;
+    constexpr std::size_t kReply = kenwood::Ts940PollReply::kLength;
+    return b.size() >= kReply && kenwood::Ts940PollReply::Framed(std::string_view(b).substr(b.size() - kReply));
+  };
+  while (taken > 0 && p_.clock.NowMs() < giveUp && !replyComplete()) {
+    keyWaiting = PauseUntilKey(link_.receivePause);
     if (keyWaiting) break;
     taken = TakeReceived();
   }
-  collecting_ = false;
+  link_.collecting = false;
   if (taken >= 0) {
-    if (!keyWaiting) replyCollected_ = true;
+    if (!keyWaiting) link_.replyCollected = true;
     return;
   }
   Fail({kLineError, "line error on received data"});
@@ -211,7 +203,7 @@ void Ts940Ctl::Pause(int counts) {
 }
 
 void Ts940Ctl::ClosePort() {
-  portOpen_ = false;
+  link_.portOpen = false;
   p_.serial.Close();
 }
 
@@ -228,8 +220,8 @@ void Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
       break;
     case kLineError:
       // Garbled reception: drop what came in and ask again.
-      s_.replyBuffer.clear();
-      SendCommand(kPollCommand);
+      link_.replyBuffer.clear();
+      SendCommand(kenwood::kTs940PollCommand);
       NotePollSent();
       return;
     default: {

@@ -1,6 +1,8 @@
-// The failures of the serial link to the TS-940S.
+// The serial link to the TS-940S: its failures and what the link keeps
+// between two calls (the replies collected, the pacing of the poll).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/serial.h"
@@ -23,5 +25,28 @@ struct LinkFailure {
 
 // The failure a port error stands for.
 LinkFailure FailureOf(const common::SerialError& e);
+
+// The poll's pacing: the reply to "LK;HD;MS;IF;" is 50 characters.
+inline constexpr int kMinPollGapMs = 115;    // one reply's line time at 4800 baud
+inline constexpr int kReplyTimeoutMs = 230;  // twice that: the reply is not coming
+
+struct LinkState {
+  bool portOpen = false;
+  bool portWasOpen = false;  // the device has been open in this run
+  bool collecting = false;   // CollectReply never re-enters
+  // The last characters received, oldest first; CollectReply appends, the
+  // poll and the operations that read an answer take and empty it.
+  std::string replyBuffer;
+  // The pause within CollectReply that ends a reply: receivePause, which is
+  // the longer start-up pause until the first start-up is done and runPause
+  // from then on.
+  int receivePause = 55;
+  int runPause = 15;
+  std::uint64_t linesSent = 0;    // command lines written so far
+  std::int64_t lastPollMs = -1;   // when the last poll command went out (-1: none yet)
+  std::uint64_t pollLine = 0;     // linesSent just after the last poll command
+  bool replyCollected = false;    // a reply burst ended since then
+  std::int64_t silentSinceMs = -1;  // first poll since the last whole reply (-1: none)
+};
 
 }  // namespace ts940ctl

@@ -47,8 +47,6 @@ int Ts940Ctl::Run() {
   p_.screen.SetLabelLineVisible(false);
   p_.screen.SetCursorVisible(false);
   FlushKeyboard();
-  s_.runPause = 15;
-  s_.receivePause = 55;
   ShowTitleScreen();
   // Each pass runs from the main screen until the program is to end or a
   // failure abandons it (see Fail).
@@ -70,16 +68,16 @@ void Ts940Ctl::StartUp() {
   DrawMainScreen();
   // The fresh main screen shows no status: forget what was shown, so that
   // the first accepted poll reply redraws every field (also after a resumed
-  // link error, where the state keeps its values).
-  s_.shownFrequency.clear();
-  s_.shownFlags.clear();
-  s_.shownIfFlags.clear();
-  silentSinceMs_ = -1;
-  silenceNoticeShown_ = false;
+  // link error, where the rest of the state keeps its values).
+  shown_.frequencyHz.reset();
+  shown_.flags.reset();
+  shown_.status.reset();
+  link_.silentSinceMs = -1;
+  model_.silent = false;
   OpenRadioPort();
   StartupCommands();
   SetKeyboardLock(false);
-  s_.receivePause = s_.runPause;
+  link_.receivePause = link_.runPause;
   MainLoop();
 }
 

@@ -2,53 +2,59 @@
 // writing channels and copying a channel into a VFO.
 #include <algorithm>
 
+#include "kenwood/frequency_text.h"
+#include "ts940ctl/core/program.h"
 #include "ts940ctl/ops/op_support.h"
 
 namespace ts940ctl {
 
-using ops::DigitValue;
+using common::ColorRole;
+using ops::CancelKey;
 using ops::EchoText;
 using ops::NumericValue;
 
 namespace {
 
-constexpr char kEsc = 27;
-bool CancelKey(const std::string& key) { return key.empty() || key == std::string(1, kEsc); }
-
 constexpr int kStepPause = 50;
 // The window in which a second press of F3/F5 steps again, after the pause.
 constexpr int kStepWindowMs = 150;
 
+const char* VfoLetter(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? "B" : "A"; }
+
+kenwood::Function FunctionOf(kenwood::Vfo vfo) {
+  return vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
+}
+
 }  // namespace
 
 void Ts940Ctl::ToggleMemory() {
-  if (s_.transmitting) return;
-  if (!s_.memoryMode) {
-    s_.savedVfo = s_.vfoFunction == 1 ? 1 : 0;
-    s_.memoryMode = 1;
-    SetColor(common::ColorRole::kNotice);
+  if (model_.transmitting) return;
+  if (!model_.onMemory) {
+    ops_.savedVfo = model_.function == kenwood::Function::kVfoB ? kenwood::Vfo::kB : kenwood::Vfo::kA;
+    model_.onMemory = true;
+    SetColor(ColorRole::kNotice);
     PrintAt(14, 12, "You may write the memory data to a VFO by using ALT-M.");
-    SetColor(common::ColorRole::kHighlight);
+    SetColor(ColorRole::kHighlight);
     PrintAt(19, 6, "MEMORY");
-    SetColor(common::ColorRole::kNotice);
+    SetColor(ColorRole::kNotice);
     PrintAt(17, 10, "Some keys have been locked out during the Memory function.");
-    SetColor(common::ColorRole::kWarning);
-    PrintAt(4, 25, "MEMORY BANK " + s_.bankDigit + " CH " + s_.channelDigit);
-    SetColor(common::ColorRole::kNormal);
+    SetColor(ColorRole::kWarning);
+    PrintAt(4, 25, "MEMORY BANK " + DigitText(model_.memoryBank) + " CH " + DigitText(model_.memoryChannel));
+    SetColor(ColorRole::kNormal);
     SendCommand("FN2;");
     return;
   }
-  s_.memoryMode = 0;
-  SetColor(common::ColorRole::kNormal);
+  model_.onMemory = false;
+  SetColor(ColorRole::kNormal);
   PrintAt(19, 6, "MEMORY");
   ClearMessageArea();
-  s_.panelRefreshBlocked = 1;
+  shown_.panelRefreshBlocked = true;
   // The VFO selected below, also when memory was entered otherwise than by
   // F1 (the memory scan, the transceiver's panel).
-  PrintAt(4, 25, std::string(" VFO-") + (s_.savedVfo == 1 ? "B" : "A"));
+  PrintAt(4, 25, std::string(" VFO-") + VfoLetter(ops_.savedVfo));
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
-  SendCommand("FN" + std::to_string(s_.savedVfo) + ";");
+  SendCommand(ops_.savedVfo == kenwood::Vfo::kB ? "FN1;" : "FN0;");
 }
 
 namespace {
@@ -57,31 +63,30 @@ namespace {
 struct DigitStep {
   const char* legend;
   int legendRow;
-  int first, last;   // values stepped through, wrapping
-  int shownCol;      // where the value is shown on row 4
-  int repeatScan;    // the key that steps again within the window
+  int first, last;  // values stepped through, wrapping
+  int shownCol;     // where the value is shown on row 4
+  int repeatScan;   // the key that steps again within the window
 };
 
-constexpr DigitStep kBankStep{"M. BANK+", 21, 1, 4, 36, 63};
-constexpr DigitStep kChannelStep{"M. CHNL+", 20, 0, 9, 41, 61};
+constexpr DigitStep kBankStep{"M. BANK+", 21, 1, 4, 36, common::scan::kF5};
+constexpr DigitStep kChannelStep{"M. CHNL+", 20, 0, 9, 41, common::scan::kF3};
 
 }  // namespace
 
 void Ts940Ctl::StepMemoryDigit(bool bank) {
   const DigitStep& d = bank ? kBankStep : kChannelStep;
-  std::string& digit = bank ? s_.bankDigit : s_.channelDigit;
-  if (s_.transmitting) return;
-  SetColor(common::ColorRole::kHighlight);
+  std::optional<int>& digit = bank ? model_.memoryBank : model_.memoryChannel;
+  if (model_.transmitting) return;
+  SetColor(ColorRole::kHighlight);
   PrintAt(d.legendRow, 6, d.legend);
   const std::string repeatKey = common::ExtendedKey(d.repeatScan);
-  auto shown = [&] { return " " + digit + " "; };
+  auto shown = [&] { return " " + DigitText(digit) + " "; };
   bool step = true;
   while (step) {
-    int value = static_cast<int>(NumericValue(digit)) + 1;
-    if (value > d.last || value < d.first) value = d.first;
-    digit = std::to_string(value);
+    const int value = digit.value_or(0) + 1;
+    digit = value > d.last || value < d.first ? d.first : value;
     PrintAt(4, d.shownCol, shown());
-    SendCommand("MC" + s_.bankDigit + "0" + s_.channelDigit + ";");
+    SendCommand("MC" + ops::ChannelDigits(model_.memoryBank, model_.memoryChannel) + ";");
     Pause(kStepPause);
     FlushKeyboard();
 
@@ -96,7 +101,7 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
       p_.clock.WaitUntil(deadline);
     }
   }
-  SetColor(common::ColorRole::kNormal);
+  SetColor(ColorRole::kNormal);
   PrintAt(4, d.shownCol, shown());
   PrintAt(d.legendRow, 6, d.legend);
 }
@@ -117,32 +122,40 @@ std::optional<std::string> Ts940Ctl::AskKey(int row, int col, const std::string&
 }
 
 void Ts940Ctl::WriteMemory() {
-  if (s_.memoryMode || s_.transmitting) return;
-  SetColor(common::ColorRole::kHighlight);
+  if (model_.onMemory || model_.transmitting) return;
+  SetColor(ColorRole::kHighlight);
   PrintAt(23, 6, "M. WRITE");
   PrintAt(14, 20, "Save C)urrent settings to memory");
   PrintAt(15, 20, "or a N)ew configuration?");
 
   auto cancel = [&] {
     ClearPromptArea();
-    SetColor(common::ColorRole::kNormal);
+    SetColor(ColorRole::kNormal);
     PrintAt(23, 6, "M. WRITE");
   };
   auto isBank = [](const std::string& k) {
-    int v = static_cast<int>(NumericValue(k));
+    const int v = static_cast<int>(NumericValue(k));
     return k.size() == 1 && v >= 1 && v <= 4;
   };
   auto isChannel = [](const std::string& k) { return k.size() == 1 && k[0] >= '0' && k[0] <= '9'; };
+  // "MW", the channel, the frequency and mode, as the set's memory answer is laid out.
+  auto write = [&](const std::string& bank, const std::string& channel, std::int64_t hz, kenwood::Mode mode) {
+    const kenwood::MemoryRecord record{.channel = {ops::DigitValue(bank[0]), ops::DigitValue(channel[0])},
+                                       .hz = hz,
+                                       .mode = mode};
+    SetColor(ColorRole::kNormal);
+    PrintAt(23, 6, "M. WRITE");
+    SendCommand(record.Encode("MW"));
+  };
 
   bool current = false;
   if (!AskKey(16, 30, "(C/N) ?", [&](const std::string& k) {
         // Without a report there are no current settings: a write built
         // from nothing would erase the channel.
-        current = (k == "C" || k == "c") && s_.statusReceived != 0;
+        current = (k == "C" || k == "c") && model_.statusReceived;
         return current || k == "N" || k == "n";
       })) {
-    cancel();
-    return;
+    return cancel();
   }
   ClearPromptArea();
 
@@ -151,13 +164,9 @@ void Ts940Ctl::WriteMemory() {
     if (!bank) return cancel();
     const auto channel = AskKey(15, 45, "Memory CHANNEL (0-9)? ", isChannel);
     if (!channel) return cancel();
-    SetColor(common::ColorRole::kNormal);
+    SetColor(ColorRole::kNormal);
     ClearPromptArea();
-    const std::string mode = s_.ifFlags.size() >= 12 ? s_.ifFlags.substr(11, 1)
-                                                     : std::to_string(s_.modeCode % 10);
-    PrintAt(23, 6, "M. WRITE");
-    SendCommand("MW0" + *bank + "0" + *channel + ops::FieldToWire(s_.frequencyField) + mode + "00000;");
-    return;
+    return write(*bank, *channel, model_.frequencyHz, model_.mode);
   }
 
   // New configuration.
@@ -166,73 +175,65 @@ void Ts940Ctl::WriteMemory() {
   const auto channel = AskKey(14, 45, "Memory CHANNEL (0-9)? ", isChannel);
   if (!channel) return cancel();
   PrintAt(14, 5, "What frequency do you wish entered? (Maximum of decimal point allowed)");
-  std::string mhz;
+  std::int64_t hz = 0;
   for (;;) {
     PrintAt(15, 25, "");
     const std::string typed = LineInput("Freq. in Mhz");
     if (typed.empty()) return cancel();
-    CheckedFrequency checked = CheckFrequencyText(typed);
-    if (checked.result == FrequencyCheck::kAccepted) {
-      mhz = checked.text;
+    const ops::CheckedFrequency checked = ops::CheckFrequencyText(typed);
+    if (checked.result == ops::FrequencyCheck::kAccepted) {
+      hz = checked.hz;
       break;
     }
     // Blank the refused entry (at least the usual width, all of a longer one).
-    const std::size_t width = checked.result == FrequencyCheck::kOutOfRange ? 13 : 15;
+    const std::size_t width = checked.result == ops::FrequencyCheck::kOutOfRange ? 13 : 15;
     PrintAt(15, 38, std::string(std::max(width, typed.size() + 1), ' '));
     Beep();
   }
   const auto modeKey = AskKey(16, 5, "Which mode; LSB=1  USB=2  CW=3  AM=4  FM=5  FSK=6 - WHICH (1-6)? ",
-                              [](const std::string& k) {
-                                int v = static_cast<int>(NumericValue(k));
-                                return k.size() == 1 && v >= 1 && v <= 6;
-                              });
+                              [](const std::string& k) { return ops::MenuMode(k).has_value(); });
   if (!modeKey) return cancel();
-  const int menuKey = DigitValue((*modeKey)[0]);
-  const int mode = menuKey == 4 ? 5 : menuKey == 5 ? 4 : menuKey;
   ClearPromptArea();
-  SetColor(common::ColorRole::kNormal);
-  PrintAt(23, 6, "M. WRITE");
-  SendCommand("MW0" + *bank + "0" + *channel + FrequencyToWire(mhz) + std::to_string(mode) + "00000;");
+  write(*bank, *channel, hz, *ops::MenuMode(*modeKey));
 }
 
 void Ts940Ctl::MemoryToVfo() {
-  if (!s_.memoryMode) return;
-  std::string letter;
+  if (!model_.onMemory) return;
+  kenwood::Vfo vfo = kenwood::Vfo::kA;
   for (;;) {
-    SetColor(common::ColorRole::kHighlight);
+    SetColor(ColorRole::kHighlight);
     const std::string question = "Which VFO (A or B)? ";
     PrintAt(15, 30, question);
     const std::string key = WaitKey();
     PrintAt(15, 30 + static_cast<int>(question.size()), EchoText(key));
     if (CancelKey(key)) {
-      SetColor(common::ColorRole::kNormal);
+      SetColor(ColorRole::kNormal);
       PrintAt(15, 30, std::string(21, ' '));
       return;
     }
-    if (key == "A" || key == "a" || key == "B" || key == "b") {
-      letter = ops::UpperLetter(key);
+    if (auto chosen = ops::VfoKey(key)) {
+      vfo = *chosen;
       break;
     }
     Beep();
   }
-  SetColor(common::ColorRole::kNormal);
-  const std::string function = letter == "A" ? "0" : "1";
-  s_.panelVfo = letter == "A" ? 0 : 1;
+  SetColor(ColorRole::kNormal);
+  shown_.panelVfo = vfo;
   // The VFO selected below is the one in use from now on, as for "V": a
   // step before the next poll must not go to the other VFO.
-  s_.vfoFunction = s_.panelVfo;
-  const std::string frequency = ops::FieldToWire(s_.frequencyField);
-  const auto tens = static_cast<long long>(NumericValue(s_.frequencyField));
-  const std::string mode = std::to_string(s_.modeCode % 10);
-  SendCommand("FN" + function + ";");
+  model_.function = FunctionOf(vfo);
+  const std::int64_t hz = model_.frequencyHz;
+  const std::string line =
+      kenwood::VfoFrequency{vfo, hz}.Encode() + "MD" + std::string(1, kenwood::ModeDigit(model_.mode)) + ";";
+  SendCommand(vfo == kenwood::Vfo::kB ? "FN1;" : "FN0;");
   Pause(10);
-  s_.memoryMode = 0;
+  model_.onMemory = false;
   ClearMessageArea();
   PrintAt(19, 6, "MEMORY");
-  SendCommand("F" + letter + frequency + ";MD" + mode + ";");
-  NoteVfoFrequency(s_.panelVfo, tens, linesSent_);
+  SendCommand(line);
+  model_.NoteVfoFrequency(vfo, hz, link_.linesSent);
   Pause(10);
-  SendCommand(kPollCommand);
+  SendCommand(kenwood::kTs940PollCommand);
 }
 
 }  // namespace ts940ctl

@@ -1,30 +1,52 @@
-// Small pieces the key operations share: numeric text, the typed-frequency
-// check and cut, key echo and the bar pictures of the passband controls.
+// Small pieces the key operations share: the operator's texts and keys, the
+// typed-frequency check and cut, and the values of the passband controls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "ts940ctl/core/program.h"
+#include "kenwood/messages.h"
+#include "kenwood/mode.h"
 
 namespace ts940ctl::ops {
 
-// Text to number as the operator's and the transceiver's texts are read:
-// leading blanks skipped, an optional sign, digits and one decimal point up
-// to the first other character; 0 when there is no number.
+// Text to number as the operator's texts are read: leading blanks skipped,
+// an optional sign, digits and one decimal point up to the first other
+// character; 0 when there is no number.
 double NumericValue(const std::string& text);
 
 // Digit value of one character ('0'-'9' give 0-9, anything else 0).
 int DigitValue(char c);
 
+// No key within the wait, or Esc: the question is cancelled.
+bool CancelKey(const std::string& key);
+
 // Character of a key text shown as its echo: the key itself when it is one
 // printable character, otherwise a blank (control and extended keys).
 std::string EchoText(const std::string& key);
 
-// Upper-case form of a VFO letter typed as "a" or "b".
-std::string UpperLetter(const std::string& key);
+// The VFO a key names at a VFO question: "A"/"a" or "B"/"b".
+std::optional<kenwood::Vfo> VfoKey(const std::string& key);
 
-// Eleven-digit hertz field from a 7-digit field in units of 10 Hz.
-std::string FieldToWire(const std::string& field);
+// The mode a key chooses in the mode menus, which list LSB, USB, CW, AM, FM
+// and FSK as 1 to 6.
+std::optional<kenwood::Mode> MenuMode(const std::string& key);
+
+// Bank and channel as the memory commands carry them: the bank digit and the
+// channel in two digits ("MC" + "203" + ";"). Before the first report they
+// are not known, and only what is known is written.
+std::string ChannelDigits(const std::optional<int>& bank, const std::optional<int>& channel);
+
+// A typed frequency in megahertz, checked and cut to 10 Hz on its decimal
+// text (never through binary floating point): only digits and at most one
+// decimal point, 0.15 to 29.99999.
+enum class FrequencyCheck { kAccepted, kBadCharacter, kOutOfRange };
+struct CheckedFrequency {
+  FrequencyCheck result = FrequencyCheck::kBadCharacter;
+  std::int64_t hz = 0;  // when accepted
+};
+CheckedFrequency CheckFrequencyText(const std::string& typed);
 
 // Percentage (1-100) to the two-digit value of "VB", "SL" and "SH".
 std::string PassbandValue(int percentage);

@@ -1,8 +1,12 @@
 // Frequency and offset steps with their repeat windows, RIT, XIT and
 // clearing the offset.
-#include "ts940ctl/ops/op_support.h"
+#include <algorithm>
+
+#include "ts940ctl/core/program.h"
 
 namespace ts940ctl {
+
+using common::ColorRole;
 
 namespace {
 
@@ -32,8 +36,8 @@ bool Ts940Ctl::KeyRepeated(int repeatCode, int passPause) {
 }
 
 void Ts940Ctl::StepFrequency(int repeatCode, std::int64_t stepHz) {
-  if (s_.memoryMode || s_.transmitting || s_.lockOn) return;
-  SetColor(common::ColorRole::kHighlight);
+  if (model_.onMemory || model_.transmitting || model_.lock) return;
+  SetColor(ColorRole::kHighlight);
   if (stepHz > 0) {
     PrintAt(19, 67, "INC. FREQUENCY");
     PrintAt(12, 55, "UP");
@@ -41,33 +45,27 @@ void Ts940Ctl::StepFrequency(int repeatCode, std::int64_t stepHz) {
     PrintAt(20, 67, "DEC. FREQUENCY");
     PrintAt(12, 50, "DOWN");
   }
-  const int vfo = s_.vfoFunction == 0 ? 0 : 1;
-  const std::string letter = vfo == 0 ? "A" : "B";
+  const kenwood::Vfo vfo = model_.function == kenwood::Function::kVfoA ? kenwood::Vfo::kA : kenwood::Vfo::kB;
 
   // The run steps from the last value sent, not from a fresh status read;
   // so does a new run that starts before a poll has caught up with the last.
-  long long working = vfoFrequency_[vfo].tens >= 0
-                          ? vfoFrequency_[vfo].tens
-                          : static_cast<long long>(ops::NumericValue(s_.frequencyField));
+  std::int64_t working = model_.vfo(vfo).hz.value_or(model_.frequencyHz);
   do {
-    working += stepHz / 10;  // in units of 10 Hz
-    if (working < 0) working = 0;  // no sign on the wire
-    std::string wire = std::to_string(working) + "0";
-    if (wire.size() < 11) wire.insert(0, 11 - wire.size(), '0');
-    SendCommand("F" + letter + wire + ";");
-    NoteVfoFrequency(vfo, working, linesSent_);
+    working = std::max<std::int64_t>(working + stepHz, 0);  // no sign on the wire
+    SendCommand(kenwood::VfoFrequency{vfo, working}.Encode());
+    model_.NoteVfoFrequency(vfo, working, link_.linesSent);
   } while (KeyRepeated(repeatCode, kFrequencyPassPause));
 
   FlushKeyboard();
-  SetColor(common::ColorRole::kNormal);
+  SetColor(ColorRole::kNormal);
   PrintAt(19, 67, "INC. FREQUENCY");
   PrintAt(20, 67, "DEC. FREQUENCY");
   PrintAt(12, 50, std::string(7, ' '));
 }
 
 void Ts940Ctl::StepOffset(int repeatCode, bool up) {
-  if (s_.transmitting) return;
-  SetColor(common::ColorRole::kHighlight);
+  if (model_.transmitting) return;
+  SetColor(ColorRole::kHighlight);
   if (up) {
     PrintAt(21, 67, "INC. OFF SET");
   } else {
@@ -77,29 +75,29 @@ void Ts940Ctl::StepOffset(int repeatCode, bool up) {
     SendCommand(up ? "RU;" : "RD;");
   } while (KeyRepeated(repeatCode, kOffsetPassPause));
   FlushKeyboard();
-  SetColor(common::ColorRole::kNormal);
+  SetColor(ColorRole::kNormal);
   PrintAt(21, 67, "INC. OFF SET");
   PrintAt(22, 67, "DEC. OFF SET");
 }
 
 void Ts940Ctl::ToggleRit() {
-  s_.ritOn = s_.ritOn ? 0 : 1;
-  ShowRitIndicator();
-  SendCommand(s_.ritOn ? "RT1;" : "RT0;");
+  model_.rit = !model_.rit;
+  ShowIndicator(Indicator::kRit, model_.rit);
+  SendCommand(kenwood::SwitchText("RT", model_.rit));
 }
 
 void Ts940Ctl::ToggleXit() {
-  if (s_.transmitting) return;
-  s_.xitOn = s_.xitOn ? 0 : 1;
-  ShowXitIndicator();
-  SendCommand(s_.xitOn ? "XT1;" : "XT0;");
+  if (model_.transmitting) return;
+  model_.xit = !model_.xit;
+  ShowIndicator(Indicator::kXit, model_.xit);
+  SendCommand(kenwood::SwitchText("XT", model_.xit));
 }
 
 void Ts940Ctl::ClearOffset() {
-  if (ops::NumericValue(s_.offsetText) == 0) return;
-  SetColor(common::ColorRole::kHighlight);
+  if (model_.offsetHz.value_or(0) == 0) return;  // the offset shown is zero
+  SetColor(ColorRole::kHighlight);
   PrintAt(23, 67, "CLR. OFF SET");
-  SetColor(common::ColorRole::kNormal);
+  SetColor(ColorRole::kNormal);
   SendCommand("RC;");
   Pause(kClearOffsetPause);
   PrintAt(23, 67, "CLR. OFF SET");
