@@ -105,6 +105,12 @@ class Ts940Ctl {
   void SelectMode();
   // The mode menu: the mode chosen, or none when cancelled.
   std::optional<kenwood::Mode> AskMode();
+  // What "F" sends for vfo once its dialog is done: the frequency, and with
+  // a mode for the VFO in use both in one line. False: refused (memory
+  // operation, transmitting), nothing sent.
+  bool SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<kenwood::Mode> mode = {});
+  bool SelectVfo(kenwood::Vfo vfo);
+  bool SetMode(kenwood::Mode mode);
 
   // --- ops/tuning_steps.cpp ---
   // A step run: the first step at once, one more for each repeat of the key
@@ -113,14 +119,19 @@ class Ts940Ctl {
   void StepOffset(int repeatCode, bool up);
   void ToggleRit();
   void ToggleXit();
-  void ClearOffset();
+  bool SetRit(bool on);
+  bool SetXit(bool on);
+  bool ClearOffset();
 
   // --- ops/memory_channels.cpp ---
   void ToggleMemory();
+  bool EnterMemory();
+  bool LeaveMemory();
   void NextChannel();
   void NextBank();
   void WriteMemory();
   void MemoryToVfo();
+  bool CopyMemoryToVfo(kenwood::Vfo vfo);
 
   // --- ops/scans.cpp ---
   void ToggleProgramScan();
@@ -137,6 +148,9 @@ class Ts940Ctl {
   void ToggleSplit();
   void ToggleLock();
   void TuneAntenna();
+  bool SetTransmit(bool on);
+  bool SetSplit(bool on);
+  bool SetLock(bool on);
 
  private:
   // core/

@@ -59,38 +59,50 @@ void Ts940Ctl::EnterFrequency() {
   SetColor(ColorRole::kNormal);
   ClearPromptArea();
   // For the VFO in use the mode goes in the same line.
-  const bool inUse = VfoOf(model_.function) == target;
   std::optional<kenwood::Mode> mode;
-  if (inUse) {
+  if (VfoOf(model_.function) == target) {
     ops_.modeDialogKey = typedLetter;  // the mode menu shows the key as typed
     mode = AskMode();
   }
-  std::string line = kenwood::VfoFrequency{target, hz}.Encode();
+  SetVfoFrequency(target, hz, mode);
+  PrintAt(20, 35, "FREQUENCY");
+}
+
+bool Ts940Ctl::SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<kenwood::Mode> mode) {
+  if (model_.onMemory || model_.transmitting) return false;
+  const bool inUse = VfoOf(model_.function) == vfo;
+  std::string line = kenwood::VfoFrequency{vfo, hz}.Encode();
   if (mode) {
     model_.mode = *mode;
     line += "MD" + std::string(1, kenwood::ModeDigit(*mode)) + ";";
   }
   SendCommand(line);
-  model_.NoteVfoFrequency(target, hz, link_.linesSent);
+  model_.NoteVfoFrequency(vfo, hz, link_.linesSent);
   if (inUse) model_.frequencyHz = hz;
   // A mode dialog blanked the mode column; show the mode just chosen, as
   // the status poll redraws it only when the transceiver's flags change.
   if (mode) ShowMode();
-  shown_.panel(target).frequency = kenwood::ReadoutFrequency(hz);
+  shown_.panel(vfo).frequency = kenwood::ReadoutFrequency(hz);
   ShowVfoPanel();
   if (inUse) ShowReadout();
-  PrintAt(20, 35, "FREQUENCY");
+  return true;
 }
 
 void Ts940Ctl::ToggleVfo() {
   if (model_.onMemory || model_.transmitting) return;
-  const bool b = model_.function == kenwood::Function::kVfoA;
+  SelectVfo(model_.function != kenwood::Function::kVfoA ? kenwood::Vfo::kA : kenwood::Vfo::kB);
+}
+
+bool Ts940Ctl::SelectVfo(kenwood::Vfo vfo) {
+  if (model_.onMemory || model_.transmitting) return false;
+  const bool b = vfo == kenwood::Vfo::kB;
   // The letter shown after "VFO-" is the VFO that the next press selects.
   SetColor(ColorRole::kHighlight);
   PrintAt(19, 39, b ? "A" : "B");
   model_.function = b ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
   SetColor(ColorRole::kNormal);
   SendCommand(b ? "FN1;" : "FN0;");
+  return true;
 }
 
 void Ts940Ctl::SelectMode() {
@@ -98,10 +110,15 @@ void Ts940Ctl::SelectMode() {
   ops_.modeDialogKey.clear();
   SetColor(ColorRole::kHighlight);
   PrintAt(21, 35, "MODE");
-  const std::optional<kenwood::Mode> mode = AskMode();
-  if (!mode) return;
-  SendCommand("MD" + std::string(1, kenwood::ModeDigit(*mode)) + ";");
+  if (const std::optional<kenwood::Mode> mode = AskMode()) SetMode(*mode);
+}
+
+bool Ts940Ctl::SetMode(kenwood::Mode mode) {
+  if (model_.onMemory || model_.transmitting) return false;
+  model_.mode = mode;
+  SendCommand("MD" + std::string(1, kenwood::ModeDigit(mode)) + ";");
   ShowMode();
+  return true;
 }
 
 std::optional<kenwood::Mode> Ts940Ctl::AskMode() {

@@ -28,22 +28,32 @@ kenwood::Function FunctionOf(kenwood::Vfo vfo) {
 }  // namespace
 
 void Ts940Ctl::ToggleMemory() {
-  if (model_.transmitting) return;
-  if (!model_.onMemory) {
-    ops_.savedVfo = model_.function == kenwood::Function::kVfoB ? kenwood::Vfo::kB : kenwood::Vfo::kA;
-    model_.onMemory = true;
-    SetColor(ColorRole::kNotice);
-    PrintAt(14, 12, "You may write the memory data to a VFO by using ALT-M.");
-    SetColor(ColorRole::kHighlight);
-    PrintAt(19, 6, "MEMORY");
-    SetColor(ColorRole::kNotice);
-    PrintAt(17, 10, "Some keys have been locked out during the Memory function.");
-    SetColor(ColorRole::kWarning);
-    PrintAt(4, 25, "MEMORY BANK " + DigitText(model_.memoryBank) + " CH " + DigitText(model_.memoryChannel));
-    SetColor(ColorRole::kNormal);
-    SendCommand("FN2;");
-    return;
+  if (model_.onMemory) {
+    LeaveMemory();
+  } else {
+    EnterMemory();
   }
+}
+
+bool Ts940Ctl::EnterMemory() {
+  if (model_.transmitting || model_.onMemory) return false;
+  ops_.savedVfo = model_.function == kenwood::Function::kVfoB ? kenwood::Vfo::kB : kenwood::Vfo::kA;
+  model_.onMemory = true;
+  SetColor(ColorRole::kNotice);
+  PrintAt(14, 12, "You may write the memory data to a VFO by using ALT-M.");
+  SetColor(ColorRole::kHighlight);
+  PrintAt(19, 6, "MEMORY");
+  SetColor(ColorRole::kNotice);
+  PrintAt(17, 10, "Some keys have been locked out during the Memory function.");
+  SetColor(ColorRole::kWarning);
+  PrintAt(4, 25, "MEMORY BANK " + DigitText(model_.memoryBank) + " CH " + DigitText(model_.memoryChannel));
+  SetColor(ColorRole::kNormal);
+  SendCommand("FN2;");
+  return true;
+}
+
+bool Ts940Ctl::LeaveMemory() {
+  if (model_.transmitting || !model_.onMemory) return false;
   model_.onMemory = false;
   SetColor(ColorRole::kNormal);
   PrintAt(19, 6, "MEMORY");
@@ -55,6 +65,7 @@ void Ts940Ctl::ToggleMemory() {
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
   SendCommand(ops_.savedVfo == kenwood::Vfo::kB ? "FN1;" : "FN0;");
+  return true;
 }
 
 namespace {
@@ -218,6 +229,11 @@ void Ts940Ctl::MemoryToVfo() {
     Beep();
   }
   SetColor(ColorRole::kNormal);
+  CopyMemoryToVfo(vfo);
+}
+
+bool Ts940Ctl::CopyMemoryToVfo(kenwood::Vfo vfo) {
+  if (!model_.onMemory) return false;
   shown_.panelVfo = vfo;
   // The VFO selected below is the one in use from now on, as for "V": a
   // step before the next poll must not go to the other VFO.
@@ -234,6 +250,7 @@ void Ts940Ctl::MemoryToVfo() {
   model_.NoteVfoFrequency(vfo, hz, link_.linesSent);
   Pause(10);
   SendCommand(kenwood::kTs940PollCommand);
+  return true;
 }
 
 }  // namespace ts940ctl

@@ -17,8 +17,9 @@ constexpr int kTunerStartPause = 50;
 
 }  // namespace
 
-void Ts940Ctl::ToggleTransmit() {
-  const bool on = !model_.transmitting;
+void Ts940Ctl::ToggleTransmit() { SetTransmit(!model_.transmitting); }
+
+bool Ts940Ctl::SetTransmit(bool on) {
   model_.transmitting = on;
   if (on) {
     SetColor(ColorRole::kNotice);
@@ -28,19 +29,23 @@ void Ts940Ctl::ToggleTransmit() {
   }
   ShowIndicator(Indicator::kTransmit, on);
   SendCommand(on ? "TX;" : "RX;");
+  return true;
 }
 
-void Ts940Ctl::ToggleSplit() {
-  if (model_.onMemory || model_.transmitting) return;
-  const bool on = !model_.split;
+void Ts940Ctl::ToggleSplit() { SetSplit(!model_.split); }
+
+bool Ts940Ctl::SetSplit(bool on) {
+  if (model_.onMemory || model_.transmitting) return false;
   model_.split = on;
   ShowIndicator(Indicator::kSplit, on);
   SendCommand(kenwood::SwitchText("SP", on));
+  return true;
 }
 
-void Ts940Ctl::ToggleLock() {
-  if (model_.memoryScan || model_.programScan) return;
-  const bool on = !model_.lock;
+void Ts940Ctl::ToggleLock() { SetLock(!model_.lock); }
+
+bool Ts940Ctl::SetLock(bool on) {
+  if (model_.memoryScan || model_.programScan) return false;
   model_.lock = on;
   ShowIndicator(Indicator::kLock, on);
   if (on) {
@@ -50,6 +55,7 @@ void Ts940Ctl::ToggleLock() {
   }
   if (!model_.transmitting && !on) PrintAt(15, 20, std::string(49, ' '));
   SendCommand(kenwood::SwitchText("LK", on));
+  return true;
 }
 
 void Ts940Ctl::TuneAntenna() {

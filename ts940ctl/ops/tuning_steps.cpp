@@ -80,27 +80,34 @@ void Ts940Ctl::StepOffset(int repeatCode, bool up) {
   PrintAt(22, 67, "DEC. OFF SET");
 }
 
-void Ts940Ctl::ToggleRit() {
-  model_.rit = !model_.rit;
-  ShowIndicator(Indicator::kRit, model_.rit);
-  SendCommand(kenwood::SwitchText("RT", model_.rit));
+void Ts940Ctl::ToggleRit() { SetRit(!model_.rit); }
+
+bool Ts940Ctl::SetRit(bool on) {
+  model_.rit = on;
+  ShowIndicator(Indicator::kRit, on);
+  SendCommand(kenwood::SwitchText("RT", on));
+  return true;
 }
 
-void Ts940Ctl::ToggleXit() {
-  if (model_.transmitting) return;
-  model_.xit = !model_.xit;
-  ShowIndicator(Indicator::kXit, model_.xit);
-  SendCommand(kenwood::SwitchText("XT", model_.xit));
+void Ts940Ctl::ToggleXit() { SetXit(!model_.xit); }
+
+bool Ts940Ctl::SetXit(bool on) {
+  if (model_.transmitting) return false;
+  model_.xit = on;
+  ShowIndicator(Indicator::kXit, on);
+  SendCommand(kenwood::SwitchText("XT", on));
+  return true;
 }
 
-void Ts940Ctl::ClearOffset() {
-  if (model_.offsetHz.value_or(0) == 0) return;  // the offset shown is zero
+bool Ts940Ctl::ClearOffset() {
+  if (model_.offsetHz.value_or(0) == 0) return false;  // the offset shown is zero
   SetColor(ColorRole::kHighlight);
   PrintAt(23, 67, "CLR. OFF SET");
   SetColor(ColorRole::kNormal);
   SendCommand("RC;");
   Pause(kClearOffsetPause);
   PrintAt(23, 67, "CLR. OFF SET");
+  return true;
 }
 
 }  // namespace ts940ctl
