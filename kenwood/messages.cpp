@@ -45,6 +45,10 @@ std::optional<bool> ParseSwitchArgument(std::string_view argument) {
   return argument == "1";
 }
 
+std::string ModeCommand(Mode mode) { return std::string("MD") + ModeDigit(mode) + ";"; }
+
+std::string FunctionCommand(Function function) { return std::string("FN") + FunctionDigit(function) + ";"; }
+
 std::optional<VfoFrequency> VfoFrequency::Parse(std::string_view text) {
   if (text.size() != kLength || text[0] != 'F' || (text[1] != 'A' && text[1] != 'B') ||
       text.back() != ';') {

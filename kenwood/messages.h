@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "kenwood/mode.h"
+#include "kenwood/status_report.h"
 
 namespace kenwood {
 
@@ -22,6 +23,11 @@ std::string LowerCase(std::string_view text);
 std::string SwitchText(std::string_view letters, bool on);
 // The argument of a switch command: "0" or "1".
 std::optional<bool> ParseSwitchArgument(std::string_view argument);
+
+// "MD", the mode digit, ";": sets the mode of what is in use.
+std::string ModeCommand(Mode mode);
+// "FN", the function digit, ";": puts a VFO or the memory in use.
+std::string FunctionCommand(Function function);
 
 enum class Vfo { kA = 0, kB = 1 };
 

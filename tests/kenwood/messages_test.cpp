@@ -114,6 +114,15 @@ TEST(MemoryRecord, Ts940ReadingTakesFrequencyAndMode) {
   EXPECT_FALSE(MemoryRecord::ReadTs940(good + ";"));
 }
 
+TEST(Commands, ModeAndFunction) {
+  const std::pair<Mode, const char*> modes[] = {{Mode::kLsb, "MD1;"}, {Mode::kAm, "MD5;"}, {Mode::kFsk, "MD6;"},
+                                                {Mode::kNone, "MD0;"}};
+  for (auto [mode, text] : modes) EXPECT_EQ(ModeCommand(mode), text);
+  EXPECT_EQ(FunctionCommand(Function::kVfoA), "FN0;");
+  EXPECT_EQ(FunctionCommand(Function::kVfoB), "FN1;");
+  EXPECT_EQ(FunctionCommand(Function::kMemory), "FN2;");
+}
+
 TEST(Commands, SwitchesAndLetterCase) {
   EXPECT_EQ(SwitchText("SP", true), "SP1;");
   EXPECT_EQ(SwitchText("LK", false), "LK0;");

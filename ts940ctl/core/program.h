@@ -23,6 +23,7 @@
 #include "ts940ctl/core/link.h"
 #include "ts940ctl/core/radio_model.h"
 #include "ts940ctl/core/status_display.h"
+#include "ts940ctl/ops/op_support.h"
 #include "ts940ctl/ops/operation_state.h"
 
 namespace ts940ctl {
@@ -169,6 +170,14 @@ class Ts940Ctl {
   void ShowMode(bool onMemory);
   // ops/
   bool KeyRepeated(int repeatCode, int passPause);  // the repeat window of a step run
+  // A frequency in megahertz, asked again with a beep until it passes the
+  // check: its hertz, or none on an empty line.
+  std::optional<std::int64_t> AskFrequency(const ops::FrequencyQuestion& question);
+  // A switch the program shows and commands: the model's flag, its
+  // indicator and its command.
+  void SetSwitch(bool RadioModel::*flag, Indicator indicator, std::string_view letters, bool on);
+  // A passband control the mode does not allow: the notice for a moment.
+  void RefuseForMode(int row, int col, const std::string& notice);
   void StepMemoryDigit(bool bank);  // NextBank (true) and NextChannel (false)
   // One single-key question at (row, col), repeated with a beep until a key
   // passes `accept`: the key, or none when cancelled (no key in time, or Esc).

@@ -18,6 +18,10 @@ std::optional<kenwood::Vfo> VfoOf(kenwood::Function function) {
   return std::nullopt;
 }
 
+kenwood::Function FunctionOf(kenwood::Vfo vfo) {
+  return vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
+}
+
 void ApplyFlags(RadioModel& model, const kenwood::Ts940PollReply& reply) {
   model.lock = reply.lock;
   model.hold = reply.hold;

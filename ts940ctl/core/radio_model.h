@@ -68,8 +68,9 @@ struct RadioModel {
   void NoteVfoFrequency(kenwood::Vfo which, std::int64_t hz, std::uint64_t asOfLine);
 };
 
-// The VFO a function works on; none for the memory.
+// The VFO a function works on (none for the memory), and the function of a VFO.
 std::optional<kenwood::Vfo> VfoOf(kenwood::Function function);
+kenwood::Function FunctionOf(kenwood::Vfo vfo);
 
 // The LK, HD and MS answers of a poll reply into the model.
 void ApplyFlags(RadioModel& model, const kenwood::Ts940PollReply& reply);

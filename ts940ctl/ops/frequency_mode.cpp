@@ -41,20 +41,8 @@ void Ts940Ctl::EnterFrequency() {
 
   // Which frequency.
   PrintAt(15, 9, "What frequency do you wish in MHZ? (One decimal point only)");
-  std::int64_t hz = 0;
-  for (;;) {
-    PrintAt(16, 25, "");
-    const std::string typed = LineInput("Freq. in Mhz.");
-    if (typed.empty()) return cancel();
-    const ops::CheckedFrequency checked = ops::CheckFrequencyText(typed);
-    if (checked.result == ops::FrequencyCheck::kAccepted) {
-      hz = checked.hz;
-      break;
-    }
-    Beep();
-    // Blank the refused entry (at least the usual 12 columns, all of a longer one).
-    PrintAt(16, 39, std::string(std::max<std::size_t>(12, typed.size() + 1), ' '));
-  }
+  const std::optional<std::int64_t> hz = AskFrequency({16, "Freq. in Mhz.", 39, 12, 12});
+  if (!hz) return cancel();
 
   SetColor(ColorRole::kNormal);
   ClearPromptArea();
@@ -64,7 +52,7 @@ void Ts940Ctl::EnterFrequency() {
     ops_.modeDialogKey = typedLetter;  // the mode menu shows the key as typed
     mode = AskMode();
   }
-  SetVfoFrequency(target, hz, mode);
+  SetVfoFrequency(target, *hz, mode);
   PrintAt(20, 35, "FREQUENCY");
 }
 
@@ -74,7 +62,7 @@ bool Ts940Ctl::SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<
   std::string line = kenwood::VfoFrequency{vfo, hz}.Encode();
   if (mode) {
     model_.mode = *mode;
-    line += "MD" + std::string(1, kenwood::ModeDigit(*mode)) + ";";
+    line += kenwood::ModeCommand(*mode);
   }
   SendCommand(line);
   model_.NoteVfoFrequency(vfo, hz, link_.linesSent);
@@ -88,6 +76,21 @@ bool Ts940Ctl::SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<
   return true;
 }
 
+std::optional<std::int64_t> Ts940Ctl::AskFrequency(const ops::FrequencyQuestion& question) {
+  for (;;) {
+    PrintAt(question.row, 25, "");
+    const std::string typed = LineInput(question.prompt);
+    if (typed.empty()) return std::nullopt;
+    const ops::CheckedFrequency checked = ops::CheckFrequencyText(typed);
+    if (checked.result == ops::FrequencyCheck::kAccepted) return checked.hz;
+    Beep();
+    // Blank the refused entry (at least the usual width, all of a longer one).
+    const std::size_t width = checked.result == ops::FrequencyCheck::kOutOfRange ? question.outOfRangeWidth
+                                                                                  : question.badCharacterWidth;
+    PrintAt(question.row, question.blankCol, std::string(std::max(width, typed.size() + 1), ' '));
+  }
+}
+
 void Ts940Ctl::ToggleVfo() {
   if (model_.onMemory || model_.transmitting) return;
   SelectVfo(model_.function != kenwood::Function::kVfoA ? kenwood::Vfo::kA : kenwood::Vfo::kB);
@@ -95,13 +98,12 @@ void Ts940Ctl::ToggleVfo() {
 
 bool Ts940Ctl::SelectVfo(kenwood::Vfo vfo) {
   if (model_.onMemory || model_.transmitting) return false;
-  const bool b = vfo == kenwood::Vfo::kB;
   // The letter shown after "VFO-" is the VFO that the next press selects.
   SetColor(ColorRole::kHighlight);
-  PrintAt(19, 39, b ? "A" : "B");
-  model_.function = b ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
+  PrintAt(19, 39, vfo == kenwood::Vfo::kB ? "A" : "B");
+  model_.function = FunctionOf(vfo);
   SetColor(ColorRole::kNormal);
-  SendCommand(b ? "FN1;" : "FN0;");
+  SendCommand(kenwood::FunctionCommand(model_.function));
   return true;
 }
 
@@ -116,7 +118,7 @@ void Ts940Ctl::SelectMode() {
 bool Ts940Ctl::SetMode(kenwood::Mode mode) {
   if (model_.onMemory || model_.transmitting) return false;
   model_.mode = mode;
-  SendCommand("MD" + std::string(1, kenwood::ModeDigit(mode)) + ";");
+  SendCommand(kenwood::ModeCommand(mode));
   ShowMode();
   return true;
 }

@@ -21,10 +21,6 @@ constexpr int kStepWindowMs = 150;
 
 const char* VfoLetter(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? "B" : "A"; }
 
-kenwood::Function FunctionOf(kenwood::Vfo vfo) {
-  return vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
-}
-
 }  // namespace
 
 void Ts940Ctl::ToggleMemory() {
@@ -48,7 +44,7 @@ bool Ts940Ctl::EnterMemory() {
   SetColor(ColorRole::kWarning);
   PrintAt(4, 25, "MEMORY BANK " + DigitText(model_.memoryBank) + " CH " + DigitText(model_.memoryChannel));
   SetColor(ColorRole::kNormal);
-  SendCommand("FN2;");
+  SendCommand(kenwood::FunctionCommand(kenwood::Function::kMemory));
   return true;
 }
 
@@ -64,7 +60,7 @@ bool Ts940Ctl::LeaveMemory() {
   PrintAt(4, 25, std::string(" VFO-") + VfoLetter(ops_.savedVfo));
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
-  SendCommand(ops_.savedVfo == kenwood::Vfo::kB ? "FN1;" : "FN0;");
+  SendCommand(kenwood::FunctionCommand(FunctionOf(ops_.savedVfo)));
   return true;
 }
 
@@ -186,26 +182,13 @@ void Ts940Ctl::WriteMemory() {
   const auto channel = AskKey(14, 45, "Memory CHANNEL (0-9)? ", isChannel);
   if (!channel) return cancel();
   PrintAt(14, 5, "What frequency do you wish entered? (Maximum of decimal point allowed)");
-  std::int64_t hz = 0;
-  for (;;) {
-    PrintAt(15, 25, "");
-    const std::string typed = LineInput("Freq. in Mhz");
-    if (typed.empty()) return cancel();
-    const ops::CheckedFrequency checked = ops::CheckFrequencyText(typed);
-    if (checked.result == ops::FrequencyCheck::kAccepted) {
-      hz = checked.hz;
-      break;
-    }
-    // Blank the refused entry (at least the usual width, all of a longer one).
-    const std::size_t width = checked.result == ops::FrequencyCheck::kOutOfRange ? 13 : 15;
-    PrintAt(15, 38, std::string(std::max(width, typed.size() + 1), ' '));
-    Beep();
-  }
+  const std::optional<std::int64_t> hz = AskFrequency({15, "Freq. in Mhz", 38, 15, 13});
+  if (!hz) return cancel();
   const auto modeKey = AskKey(16, 5, "Which mode; LSB=1  USB=2  CW=3  AM=4  FM=5  FSK=6 - WHICH (1-6)? ",
                               [](const std::string& k) { return ops::MenuMode(k).has_value(); });
   if (!modeKey) return cancel();
   ClearPromptArea();
-  write(*bank, *channel, hz, *ops::MenuMode(*modeKey));
+  write(*bank, *channel, *hz, *ops::MenuMode(*modeKey));
 }
 
 void Ts940Ctl::MemoryToVfo() {
@@ -239,9 +222,8 @@ bool Ts940Ctl::CopyMemoryToVfo(kenwood::Vfo vfo) {
   // step before the next poll must not go to the other VFO.
   model_.function = FunctionOf(vfo);
   const std::int64_t hz = model_.frequencyHz;
-  const std::string line =
-      kenwood::VfoFrequency{vfo, hz}.Encode() + "MD" + std::string(1, kenwood::ModeDigit(model_.mode)) + ";";
-  SendCommand(vfo == kenwood::Vfo::kB ? "FN1;" : "FN0;");
+  const std::string line = kenwood::VfoFrequency{vfo, hz}.Encode() + kenwood::ModeCommand(model_.mode);
+  SendCommand(kenwood::FunctionCommand(FunctionOf(vfo)));
   Pause(10);
   model_.onMemory = false;
   ClearMessageArea();

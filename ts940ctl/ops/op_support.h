@@ -48,6 +48,15 @@ struct CheckedFrequency {
 };
 CheckedFrequency CheckFrequencyText(const std::string& typed);
 
+// Where a frequency question asks at column 25 of its row, and how it blanks
+// a refused entry: from blankCol, at least the width for its refusal.
+struct FrequencyQuestion {
+  int row;
+  const char* prompt;
+  int blankCol;
+  std::size_t badCharacterWidth, outOfRangeWidth;
+};
+
 // Percentage (1-100) to the two-digit value of "VB", "SL" and "SH".
 std::string PassbandValue(int percentage);
 

@@ -63,14 +63,17 @@ std::optional<int> Ts940Ctl::AskPercentage(const std::string& prompt, bool slope
   }
 }
 
+void Ts940Ctl::RefuseForMode(int row, int col, const std::string& notice) {
+  SetColor(ColorRole::kHighlight);
+  PrintAt(row, col, notice);
+  SetColor(ColorRole::kNormal);
+  Pause(kNoticePause);
+  ClearPromptArea();
+}
+
 void Ts940Ctl::SetVbt() {
   if (model_.mode != kenwood::Mode::kCw && model_.mode != kenwood::Mode::kFsk) {
-    SetColor(ColorRole::kHighlight);
-    PrintAt(15, 15, "VBT tuning is only operational in the CW or FSK modes!");
-    SetColor(ColorRole::kNormal);
-    Pause(kNoticePause);
-    ClearPromptArea();
-    return;
+    return RefuseForMode(15, 15, "VBT tuning is only operational in the CW or FSK modes!");
   }
   if (!ops_.vbtLocked) {
     SetColor(ColorRole::kNotice);
@@ -113,12 +116,7 @@ void Ts940Ctl::SetSlope() {
   // Side band only; before any report the mode is not known and not refused.
   if (model_.mode != kenwood::Mode::kNone && model_.mode != kenwood::Mode::kLsb &&
       model_.mode != kenwood::Mode::kUsb) {
-    SetColor(ColorRole::kHighlight);
-    PrintAt(15, 10, "Slope tuning is only available during Side Band operation!");
-    SetColor(ColorRole::kNormal);
-    Pause(kNoticePause);
-    ClearPromptArea();
-    return;
+    return RefuseForMode(15, 10, "Slope tuning is only available during Side Band operation!");
   }
   if (!ops_.slopeLocked) {
     SetColor(ColorRole::kNotice);

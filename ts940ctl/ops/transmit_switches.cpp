@@ -36,9 +36,7 @@ void Ts940Ctl::ToggleSplit() { SetSplit(!model_.split); }
 
 bool Ts940Ctl::SetSplit(bool on) {
   if (model_.onMemory || model_.transmitting) return false;
-  model_.split = on;
-  ShowIndicator(Indicator::kSplit, on);
-  SendCommand(kenwood::SwitchText("SP", on));
+  SetSwitch(&RadioModel::split, Indicator::kSplit, "SP", on);
   return true;
 }
 

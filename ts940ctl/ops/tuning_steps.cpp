@@ -82,10 +82,14 @@ void Ts940Ctl::StepOffset(int repeatCode, bool up) {
 
 void Ts940Ctl::ToggleRit() { SetRit(!model_.rit); }
 
+void Ts940Ctl::SetSwitch(bool RadioModel::*flag, Indicator indicator, std::string_view letters, bool on) {
+  model_.*flag = on;
+  ShowIndicator(indicator, on);
+  SendCommand(kenwood::SwitchText(letters, on));
+}
+
 bool Ts940Ctl::SetRit(bool on) {
-  model_.rit = on;
-  ShowIndicator(Indicator::kRit, on);
-  SendCommand(kenwood::SwitchText("RT", on));
+  SetSwitch(&RadioModel::rit, Indicator::kRit, "RT", on);
   return true;
 }
 
@@ -93,9 +97,7 @@ void Ts940Ctl::ToggleXit() { SetXit(!model_.xit); }
 
 bool Ts940Ctl::SetXit(bool on) {
   if (model_.transmitting) return false;
-  model_.xit = on;
-  ShowIndicator(Indicator::kXit, on);
-  SendCommand(kenwood::SwitchText("XT", on));
+  SetSwitch(&RadioModel::xit, Indicator::kXit, "XT", on);
   return true;
 }
 
