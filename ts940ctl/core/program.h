@@ -77,7 +77,7 @@ class Ts940Ctl {
   void CollectReply();  // service point: runs when characters are waiting
   void Pause(int counts);  // one count is one millisecond; collects meanwhile
   void ClosePort();
-  void Fail(LinkFailure failure);  // the one failure path
+  void Fail(LinkFailure failure);  // the one failure path; returns only for a line error
   void LinkErrorHandler(const LinkFailure& failure);
   // Reads one key without waiting, running CollectReply first.
   std::string ReadKeyNow();
@@ -100,15 +100,19 @@ class Ts940Ctl {
   void ShowMode();
   void ShowVfoPanel();
 
+  // The operations. A key's routine asks what it needs and has it carried
+  // out by a routine that takes the answers as parameters (Set..., Select...,
+  // ...), which returns false when it refuses and then sends nothing.
+
   // --- ops/frequency_mode.cpp ---
   void EnterFrequency();
   void ToggleVfo();
   void SelectMode();
   // The mode menu: the mode chosen, or none when cancelled.
   std::optional<kenwood::Mode> AskMode();
-  // What "F" sends for vfo once its dialog is done: the frequency, and with
-  // a mode for the VFO in use both in one line. False: refused (memory
-  // operation, transmitting), nothing sent.
+  // What "F" sends once its dialog is done: the frequency of vfo, and with a
+  // mode for the VFO in use both in one line. Refused in memory operation
+  // and while transmitting.
   bool SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<kenwood::Mode> mode = {});
   bool SelectVfo(kenwood::Vfo vfo);
   bool SetMode(kenwood::Mode mode);
@@ -167,7 +171,7 @@ class Ts940Ctl {
   // After each poll pass: replied or not; shows the silence notice on row 24
   // after 2 s of polls without a whole reply and clears it at the next one.
   void TrackReplies(bool replied);
-  void ShowMode(bool onMemory);
+  void ShowMode(bool onMemory);  // with the suffix in the live line unless on a memory
   // ops/
   bool KeyRepeated(int repeatCode, int passPause);  // the repeat window of a step run
   // A frequency in megahertz, asked again with a beep until it passes the
