@@ -59,7 +59,8 @@ TEST(VantrelOpsSession, FreqChangesVfoAAndTheReadoutFollows) {
   StartToMainScreen(session);
   if (HasFatalFailure()) return;
   PtyTerminal& term = session.terminal();
-  ASSERT_TRUE(ReceiveShows(term, "14.195.00")) << term.Screen();
+  // The source list (row 2) may be on screen a moment before the read-out.
+  ASSERT_TRUE(term.WaitFor([&] { return ReceiveShows(term, "14.195.00"); }, 3000)) << term.Screen();
 
   ASSERT_TRUE(OpenMenu(term, Key::kF2, "Source Frequency")) << term.Screen();
   term.Send("a");
