@@ -59,8 +59,8 @@ std::optional<VfoFrequency> VfoFrequency::Parse(std::string_view text) {
   return VfoFrequency{.vfo = text[1] == 'A' ? Vfo::kA : Vfo::kB, .hz = *hz};
 }
 
-std::string VfoFrequency::Encode() const {
-  return std::string(vfo == Vfo::kB ? "FB" : "FA") + WireFrequency(hz) + ";";
+std::string VfoFrequency::Encode(char first) const {
+  return std::string{first, vfo == Vfo::kB ? 'B' : 'A'} + WireFrequency(hz) + ";";
 }
 
 std::optional<MemoryChannel> MemoryChannel::Parse(std::string_view digits) {

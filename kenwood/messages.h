@@ -40,7 +40,9 @@ struct VfoFrequency {
   std::int64_t hz = 0;
 
   static std::optional<VfoFrequency> Parse(std::string_view text);
-  std::string Encode() const;
+  // first: the command letter written first, as given ('F', or 'f' for a
+  // controller that writes "fA..." to set VFO A).
+  std::string Encode(char first = 'F') const;
   bool operator==(const VfoFrequency&) const = default;
 };
 

@@ -48,7 +48,7 @@ std::optional<Function> FunctionFromDigit(char digit) {
 }
 
 std::optional<IfReport> IfReport::Parse(std::string_view t) {
-  if (t.size() != kLength || t.substr(0, 2) != "IF" || t[37] != ';') return std::nullopt;
+  if (!IsFramed(t)) return std::nullopt;
   // Positions below are 0-based: field p of the layout is t[p - 1].
   auto frequency = ParseWireFrequency(t.substr(2, 11));
   auto offset = ParseOffsetText(t.substr(18, 5));
@@ -127,6 +127,22 @@ std::optional<IfReport> IfReport::ReadTs940(std::string_view t) {
       .split = *split != 0,
       .reserved34 = kTs940Reserved34,
   };
+}
+
+bool IfReport::IsFramed(std::string_view t) {
+  return t.size() == kLength && t.substr(0, 2) == "IF" && t.back() == ';';
+}
+
+std::size_t NoiseBeforeIfReport(std::string_view input) {
+  for (std::size_t at = input.find('I'); at != std::string_view::npos; at = input.find('I', at + 1)) {
+    if (at + 1 == input.size()) return at;
+    if (input[at + 1] != 'F') continue;
+    const std::size_t end = input.find(';', at);
+    const bool fits = end == std::string_view::npos ? input.size() - at < IfReport::kLength
+                                                    : end - at == IfReport::kLength - 1;
+    if (fits) return at;
+  }
+  return input.size();
 }
 
 std::optional<Ts940PollReply> Ts940PollReply::Parse(std::string_view t) {

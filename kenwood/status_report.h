@@ -59,6 +59,9 @@ struct IfReport {
   static std::optional<IfReport> Parse(std::string_view text);
   // The exact text; numbers out of their field's range are clamped into it.
   std::string Encode() const;
+  // The frame of a report, whatever its fields hold: kLength characters,
+  // "IF" first and ";" last.
+  static bool IsFramed(std::string_view text);
 
   // A TS-940S answer as its controller reads it off a line that may garble:
   // only the positions it shows or acts on are looked at, and each need only
@@ -76,6 +79,13 @@ struct IfReport {
 
   bool operator==(const IfReport&) const = default;
 };
+
+// For a controller that reads the reports a set sends by itself: the number
+// of characters at the front of `input` that cannot be the start of an IF
+// report. That is everything before the first "IF" (or a final "I") that is
+// followed by a ";" exactly where a report ends, or by fewer than
+// IfReport::kLength characters and no ";" yet.
+std::size_t NoiseBeforeIfReport(std::string_view input);
 
 // The TS-940S's poll line, and its 50-character reply: the answers "LK",
 // "HD" and "MS" (lock, scan hold, memory scan), then the IF answer.

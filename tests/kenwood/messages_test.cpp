@@ -14,6 +14,7 @@ TEST(VfoFrequency, BothVfosAndTheirRejections) {
   EXPECT_EQ((VfoFrequency{Vfo::kA, 14195000}.Encode()), "FA00014195000;");
   EXPECT_EQ((VfoFrequency{Vfo::kB, 7050000}.Encode()), "FB00007050000;");
   EXPECT_EQ(VfoFrequency::Parse("FB00021000010;"), (VfoFrequency{Vfo::kB, 21000010}));
+  EXPECT_EQ((VfoFrequency{Vfo::kA, 7050000}.Encode('f')), "fA00007050000;") << "the first letter as given";
   for (const char* bad : {"FA0001419500;", "FA000141950000;", "FC00014195000;", "fa00014195000;", "FA0001419x000;",
                           "FA 0014195000;", "FA00014195000:", "IF00014195000;", ""}) {
     SCOPED_TRACE(bad);

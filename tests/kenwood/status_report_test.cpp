@@ -131,6 +131,39 @@ TEST(IfReport, TextsThatDoNotReadAreRejected) {
   }
 }
 
+TEST(IfReport, FrameWhateverTheFieldsHold) {
+  EXPECT_TRUE(IfReport::IsFramed(kTs440Text));
+  EXPECT_TRUE(IfReport::IsFramed("IF" + std::string(35, 'x') + ";")) << "fields are not looked at";
+  for (const std::string& bad : {kTs440Text.substr(0, 37), kTs440Text + ";", "if" + kTs440Text.substr(2),
+                                 kTs440Text.substr(0, 37) + ":", std::string()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(IfReport::IsFramed(bad));
+  }
+}
+
+TEST(IfReport, NoiseBeforeAReportEndsWhereOneCanBegin) {
+  const std::string& report = kTs440Text;
+  const struct {
+    const char* name;
+    std::string input;
+    std::size_t noise;
+  } cases[] = {
+      {"empty", "", 0},
+      {"a report", report, 0},
+      {"noise, then a report", std::string("\0\xFF;x", 4) + report, 4},
+      {"only noise", "abc;\x01", 5},
+      {"a final I may begin one", "xyzI", 3},
+      {"the start of a report", "\x7F" "IF000", 1},
+      {"IF with a ; too early", "IF00;" + report, 5},
+      {"IF inside a cut report", "IF0001" + report, 6},
+      {"38 characters after IF and no ;", "IF" + std::string(36, '0') + "x", 39},
+      {"I then I", "IIF00", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NoiseBeforeIfReport(c.input), c.noise) << c.name;
+  }
+}
+
 TEST(IfReport, NegativeZeroOffsetReadsAsZero) {
   std::string t = kTs440Text;
   t.replace(18, 5, "-0000");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/serial.h"
+#include "kenwood/status_report.h"
 #include "vantrel/core/messages.h"
 #include "vantrel/core/program.h"
 
@@ -98,7 +99,7 @@ void Vantrel::TakeSerialInput() {
 }
 
 bool Vantrel::DropNoise() {
-  const std::size_t noise = LeadingNoise(inbox_);
+  const std::size_t noise = kenwood::NoiseBeforeIfReport(inbox_);
   inbox_.erase(0, noise);
   noiseDropped_ += noise;
   return noise > 0;
@@ -119,7 +120,7 @@ void Vantrel::DiscardSerialInput() {
   for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
     std::string message = inbox_.substr(0, end + 1);
     inbox_.erase(0, end + 1);
-    if (IsReport(message)) KeepReport(message);
+    if (kenwood::IfReport::IsFramed(message)) KeepReport(message);
   }
   inbox_.clear();
   SerialWaiting();
@@ -168,7 +169,8 @@ void Vantrel::ReadAnswer() {
     for (auto end = inbox_.find(';'); end != std::string::npos; end = inbox_.find(';')) {
       std::string message = inbox_.substr(0, end + 1);
       inbox_.erase(0, end + 1);
-      if (!report && message.size() == wanted && (wanted == kReportLength || !IsReport(message))) {
+      if (!report && message.size() == wanted &&
+          (wanted == kenwood::IfReport::kLength || !kenwood::IfReport::IsFramed(message))) {
         if (!HasWellFormedFields(message)) {
           ++garbledDropped_;  // not an answer: the guard goes on
           continue;
@@ -179,7 +181,7 @@ void Vantrel::ReadAnswer() {
       }
       // Not the awaited answer: a report is kept (the latest one wins), a
       // fragment or anything else is dropped.
-      if (IsReport(message)) KeepReport(message);
+      if (kenwood::IfReport::IsFramed(message)) KeepReport(message);
       if (report) DropNoise();
     }
     SerialWaiting();

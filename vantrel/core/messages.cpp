@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kenwood/status_report.h"
+
 namespace vantrel {
 
 namespace {
@@ -15,16 +17,12 @@ bool Digits(std::string_view text, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-bool IsReport(std::string_view message) {
-  return message.size() == kReportLength && message.substr(0, 2) == "IF";
-}
-
 bool HasWellFormedFields(std::string_view message) {
   switch (message.size()) {
-    case kReportLength:
+    case kenwood::IfReport::kLength:
       // Frequency 3-13; offset sign 19 and digits 20-23; the switches,
       // channel, mode, function, scan and split digits 24-33.
-      return IsReport(message) && Digits(message, 3, 13) &&
+      return kenwood::IfReport::IsFramed(message) && Digits(message, 3, 13) &&
              (message[18] == '+' || message[18] == '-') && Digits(message, 20, 33);
     case 14:  // "FA" or "FB" and 11 digits of hertz
       return Digits(message, 3, 13);
@@ -33,18 +31,6 @@ bool HasWellFormedFields(std::string_view message) {
     default:
       return true;
   }
-}
-
-std::size_t LeadingNoise(std::string_view input) {
-  for (std::size_t at = input.find('I'); at != std::string_view::npos; at = input.find('I', at + 1)) {
-    if (at + 1 == input.size()) return at;
-    if (input[at + 1] != 'F') continue;
-    const std::size_t end = input.find(';', at);
-    const bool fits = end == std::string_view::npos ? input.size() - at < kReportLength
-                                                    : end - at == kReportLength - 1;
-    if (fits) return at;
-  }
-  return input.size();
 }
 
 }  // namespace vantrel
