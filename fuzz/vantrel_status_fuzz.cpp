@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "fuzz/vantrel_support.h"
-#include "vantrel/core/messages.h"
+#include "kenwood/status_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i : {1, 3, 4, 5, 7, 8}) digits = digits && f[static_cast<std::size_t>(i)] >= '0' && f[static_cast<std::size_t>(i)] <= '9';
     FUZZ_CHECK(f == std::string(9, ' ') || digits, "source line frequency \"%s\"", f.c_str());
   }
-  FUZZ_CHECK(vantrel::HasWellFormedFields(s.ifRecord), "garbled IF record kept: \"%s\"", s.ifRecord.c_str());
+  FUZZ_CHECK(kenwood::IfReport::Parse(s.ifRecord).has_value(), "garbled IF record kept: \"%s\"", s.ifRecord.c_str());
   FUZZ_CHECK(s.functionCode >= 0 && s.functionCode <= 2, "functionCode %d", s.functionCode);
   return 0;
 }

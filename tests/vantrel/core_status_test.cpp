@@ -161,7 +161,7 @@ TEST_F(StatusTest, EachUpdateReadsBothVfosAndTheMemoryHalves) {
   EXPECT_EQ(Written(), "fa;fb;mr0095;mr1095;");
 }
 
-TEST_F(StatusTest, GarbledReportsAreDroppedOutOfRangeDigitsUsedSafely) {
+TEST_F(StatusTest, GarbledReportsAndDigitsOutOfRangeAreDropped) {
   StartToMainScreen();
   Report([](sim::Ts440State& st) {
     st.split = true;
@@ -187,8 +187,9 @@ TEST_F(StatusTest, GarbledReportsAreDroppedOutOfRangeDigitsUsedSafely) {
       {"memory channel", {{27, "\x15 "}}, true},
       {"mode digit", {{30, "x"}}, true},
       {"frequency digit", {{8, "."}}, true},
-      {"function digit outside 0-2", {{31, "7"}}, false},
-      {"split digit neither 0 nor 1", {{33, "5"}}, false},
+      {"function digit outside 0-2", {{31, "7"}}, true},
+      {"split digit neither 0 nor 1", {{33, "5"}}, true},
+      {"mode digit above 6", {{30, "8"}}, true},
   };
   std::uint64_t garbled = app().GarbledMessagesDropped();
   for (const auto& c : cases) {
@@ -217,17 +218,20 @@ TEST_F(StatusTest, GarbledAnswersAreDroppedAndTheGoodOnesUsed) {
   const std::uint64_t garbled = app().GarbledMessagesDropped();
   vp.serial.Inject(IfRecord(14200000, "+0000", '0', '0', "05", '2', '0', '0'));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;"; }, 1000));
-  vp.serial.Inject(std::string("FA000142\x0e" "0000;") + VfoAnswer('A', 14200000));
+  // Not digits, then letters of no VFO answer, then the answer.
+  vp.serial.Inject(std::string("FA000142\x0e" "0000;") + "XA00014200000;" + VfoAnswer('A', 14200000));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;"; }, 1000));
   vp.serial.Inject(VfoAnswer('B', 7050000));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;mr0005;"; }, 1000));
   std::string memory = MemoryAnswer(0, 5, 18100000, 2);
   std::string badMemory = memory;
   badMemory[12] = ' ';
-  vp.serial.Inject(badMemory + memory);
+  std::string modeOutOfRange = memory;  // mode 7 is none
+  modeOutOfRange[17] = '7';
+  vp.serial.Inject(badMemory + modeOutOfRange + memory);
   ASSERT_TRUE(RunUntil([&] { return Text(2, 23, 19) == "TR 14.200.00 USB VA"; }, 1000));
   EXPECT_EQ(Text(5, 26, 16), kMem05);
-  EXPECT_EQ(app().GarbledMessagesDropped() - garbled, 2u);
+  EXPECT_EQ(app().GarbledMessagesDropped() - garbled, 4u);
   EXPECT_FALSE(ScreenHas("I/O Error"));
 }
 

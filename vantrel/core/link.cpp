@@ -7,15 +7,16 @@
 // sends by itself in the middle of an exchange (auto-information, the knob
 // being turned) neither becomes part of the answer nor shifts every later
 // answer; such a report is kept for the next status update. A report or
-// answer without digits where its numbers are is dropped (and counted),
-// never used; between exchanges, input that cannot begin a report is line
+// answer that does not read (Usable, below) is dropped and counted, never
+// used; between exchanges, input that cannot begin a report is line
 // noise and is dropped at once.
 #include <array>
 #include <string>
 
 #include "common/serial.h"
+#include "kenwood/digits.h"
+#include "kenwood/messages.h"
 #include "kenwood/status_report.h"
-#include "vantrel/core/messages.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -23,6 +24,25 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kGuardMs = 3000;
+
+// A message of one of the lengths awaited is used only when the library
+// reads it: digits where its numbers are, each within its range, the
+// letters of its kind. A memory answer also needs digits in its reserved
+// positions, since it goes back on the wire as a memory write.
+bool Usable(std::string_view message) {
+  switch (message.size()) {
+    case kenwood::IfReport::kLength:
+      return kenwood::IfReport::Parse(message).has_value();
+    case kenwood::VfoFrequency::kLength:
+      return kenwood::VfoFrequency::Parse(message).has_value();
+    case kenwood::MemoryRecord::kLength: {
+      const auto record = kenwood::MemoryRecord::Parse(message);
+      return record && kenwood::AllDigits(std::string_view(record->reserved.data(), record->reserved.size()));
+    }
+    default:
+      return true;
+  }
+}
 
 }  // namespace
 
@@ -106,7 +126,7 @@ bool Vantrel::DropNoise() {
 }
 
 void Vantrel::KeepReport(const std::string& report) {
-  if (HasWellFormedFields(report)) {
+  if (Usable(report)) {
     latestReport_ = report;
   } else {
     ++garbledDropped_;
@@ -171,7 +191,7 @@ void Vantrel::ReadAnswer() {
       inbox_.erase(0, end + 1);
       if (!report && message.size() == wanted &&
           (wanted == kenwood::IfReport::kLength || !kenwood::IfReport::IsFramed(message))) {
-        if (!HasWellFormedFields(message)) {
+        if (!Usable(message)) {
           ++garbledDropped_;  // not an answer: the guard goes on
           continue;
         }
