@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     common::testing::ProgramRunner run(vp, [&] {
       app.DrawMainScreen();
-      for (int i = 0; i < updates; ++i) {
-        app.StatusUpdate();
-        if (app.state().restartRequested) break;
+      try {
+        for (int i = 0; i < updates; ++i) app.StatusUpdate();
+      } catch (const vantrel::LinkFailure&) {
+        // a time-out ends the updates, as it would with a restart
       }
       return 0;
     });

@@ -191,7 +191,7 @@ TEST_F(StatusTest, GarbledReportsAndDigitsOutOfRangeAreDropped) {
       {"split digit neither 0 nor 1", {{33, "5"}}, true},
       {"mode digit above 6", {{30, "8"}}, true},
   };
-  std::uint64_t garbled = app().GarbledMessagesDropped();
+  std::uint64_t garbled = app().link().GarbledMessagesDropped();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string changed = record;
@@ -202,7 +202,7 @@ TEST_F(StatusTest, GarbledReportsAndDigitsOutOfRangeAreDropped) {
     EXPECT_EQ(Written(), c.dropped ? "" : "fa;fb;mr0000;");
     EXPECT_EQ(state().ifRecord, c.dropped ? record : changed);
     if (c.dropped) ++garbled;
-    EXPECT_EQ(app().GarbledMessagesDropped(), garbled);
+    EXPECT_EQ(app().link().GarbledMessagesDropped(), garbled);
     EXPECT_EQ(state().layoutRow, 2);
     EXPECT_EQ(state().functionCode, 0);
     EXPECT_EQ(state().splitOn, 1);
@@ -215,7 +215,7 @@ TEST_F(StatusTest, GarbledAnswersAreDroppedAndTheGoodOnesUsed) {
   StartToMainScreen();
   SetSilent(true);  // every answer by hand
   ClearWritten();
-  const std::uint64_t garbled = app().GarbledMessagesDropped();
+  const std::uint64_t garbled = app().link().GarbledMessagesDropped();
   vp.serial.Inject(IfRecord(14200000, "+0000", '0', '0', "05", '2', '0', '0'));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;"; }, 1000));
   // Not digits, then letters of no VFO answer, then the answer.
@@ -231,7 +231,7 @@ TEST_F(StatusTest, GarbledAnswersAreDroppedAndTheGoodOnesUsed) {
   vp.serial.Inject(badMemory + modeOutOfRange + memory);
   ASSERT_TRUE(RunUntil([&] { return Text(2, 23, 19) == "TR 14.200.00 USB VA"; }, 1000));
   EXPECT_EQ(Text(5, 26, 16), kMem05);
-  EXPECT_EQ(app().GarbledMessagesDropped() - garbled, 4u);
+  EXPECT_EQ(app().link().GarbledMessagesDropped() - garbled, 4u);
   EXPECT_FALSE(ScreenHas("I/O Error"));
 }
 

@@ -15,12 +15,12 @@ class LineNoise : public VantrelScenario {};
 TEST_F(LineNoise, StrayByteWhileIdleStartsNoUpdate) {
   StartToMainScreen();
   ClearWritten();
-  const std::uint64_t noise = app().NoiseBytesDropped();
+  const std::uint64_t noise = app().link().NoiseBytesDropped();
   vp.serial.Inject(std::string(1, '\0'));
   RunFor(5000);
   EXPECT_EQ(Written(), "") << "a status update started";
   EXPECT_FALSE(ScreenHas("I/O Error"));
-  EXPECT_EQ(app().NoiseBytesDropped() - noise, 1u);
+  EXPECT_EQ(app().link().NoiseBytesDropped() - noise, 1u);
 }
 
 TEST_F(LineNoise, F10QuitsDuringAFloodOfNoise) {
@@ -57,7 +57,7 @@ TEST_F(LineNoise, F10QuitsDuringAFloodOfNoise) {
     EXPECT_FALSE(run.Finished());
     EXPECT_EQ(platform.serial.WrittenText(), "") << "an update or an action started";
     EXPECT_EQ(platform.screen.Text(13, 9, 9).find("I/O Error"), std::string::npos);
-    EXPECT_GE(program.GarbledMessagesDropped(), 1u);
+    EXPECT_GE(program.link().GarbledMessagesDropped(), 1u);
 
     platform.keys.Key(common::FunctionKey(10));
     ASSERT_TRUE(run.RunUntil([&] { return run.Finished(); }, 1000)) << "F10 did not quit";

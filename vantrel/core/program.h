@@ -12,6 +12,7 @@
 #include "common/files.h"
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "vantrel/core/link.h"
 
 namespace vantrel {
 
@@ -32,12 +33,10 @@ struct State {
   std::string configPort;
   int portNumber = 0;
   int quitRequested = 0;
-  int restartRequested = 0;
   int shellReturned = 0;
   int startupPhase = 0;
 
-  // Command link.
-  std::string commandText;
+  // Field input.
   int answerLength = 0;
   std::string answer;
 
@@ -108,34 +107,30 @@ class Vantrel {
   State& state() { return s_; }
   const State& state() const { return s_; }
   common::TrapKeyboard& keyboard() { return keyboard_; }
+  const Link& link() const { return link_; }
 
   // --- core/startup.cpp ---
-  // One start-up (steps 1-14); false when a link time-out asks for a restart.
-  bool ProgramStart();
+  void ProgramStart();  // ends with the main screen; throws LinkFailure
   void RestartProgram();  // closes the port and open files; Run() starts again
   void OpenConfig();      // "vantrel.def" as record file 3, 13-byte records
   void InstallationPrompt();
   // Waits for one key (any key text, label characters one by one).
   std::string WaitForKey();
 
-  // --- core/link.cpp ---
-  void SendCommand();  // commandText plain, then ReadAnswer
-  // Exactly answerLength characters under the 3-second guard. Awaiting a
-  // report (no command sent), answer is "" when only noise or a garbled
-  // report came.
-  void ReadAnswer();
-  void LinkTimeout();
+  // The restart point's part of a link failure, and the exchanges that go
+  // with the traps off.
+  // An exchange of an operation or of the start-up: the key traps go off
+  // (the function and cursor keys are ordinary keys until the next pass of
+  // the main loop), then the link's exchange. Throws LinkFailure.
+  std::string SendCommand(std::string_view command, std::size_t answerLength);
   // The "I/O Error" box, centred during the start-up, else in the
   // lower-left panel.
   void DrawLinkErrorBox();
-  // Waits for the key at that box: any key asks for a restart; Esc or F10
-  // also ends the program (exit status 1, `reason` in the exit message).
-  void AwaitRestartOrQuit(const std::string& reason);
-  void SendPlain(std::string_view command);
-  void SendWithLineEnd(std::string_view command);
-  // Serial input count, noting a change for the serial-arrival trap.
-  std::size_t SerialWaiting();
-  std::string SerialRead(std::size_t n);
+  // Waits for the key at that box; true for Esc or F10, which end the
+  // program (exit status 1, `reason` in the exit message).
+  bool AwaitRestartOrQuit(const std::string& reason);
+  void SendPlain(std::string_view command) { link_.SendPlain(command); }
+  void SendWithLineEnd(std::string_view command) { link_.SendWithLineEnd(command); }
 
   // --- core/status.cpp ---
   void StatusUpdate();
@@ -217,8 +212,8 @@ class Vantrel {
   void ReadRadioMemories();
   void FirstUseMemoryFile();
   // Start-up: the stored memory file, or the first use when there is none
-  // (or it is empty); false when a link time-out asks for a restart.
-  bool LoadStartupMemoryList();
+  // (or it is empty).
+  void LoadStartupMemoryList();
   // memoryFileName into the configuration record; throws common::FileError.
   void StoreMemoryFileName();
   void MemoryFiles();
@@ -235,59 +230,15 @@ class Vantrel {
 
   // Counted pause: one count is one millisecond.
   void Pause(int counts);
-  // Waits until deadlineMs (monotonic) or until a key or serial input
-  // arrives, whichever is first; keys are taken into the trap keyboard and
-  // the serial count is noted for the serial-arrival trap. Every wait of the
-  // program goes through here; callers loop.
-  void Wait(std::int64_t deadlineMs);
-  // Serial-arrival trap (the main loop arms it; StatusUpdate switches it off).
-  void SetSerialTrap(common::TrapState state);
-  common::TrapState SerialTrap() const { return serialTrap_; }
-  bool SerialUpdatePending() const { return serialPending_; }
-  // An IF report came while another answer was awaited and is kept for the
-  // next status update.
-  bool ReportWaiting() const;
-  // Reports and answers dropped because a numeric field held something
-  // other than digits, and bytes dropped as line noise between exchanges.
-  std::uint64_t GarbledMessagesDropped() const { return garbledDropped_; }
-  std::uint64_t NoiseBytesDropped() const { return noiseDropped_; }
 
  private:
   common::Platform& p_;
   Options options_;
   State s_;
   common::TrapKeyboard keyboard_;
-  std::string device_;          // serial device of this start
-  bool linkAbandoned_ = false;  // Esc or F10 at the I/O Error box
-  bool restarted_ = false;      // a start-up after the first
+  Link link_;
+  bool restarted_ = false;  // a start-up after the first
   std::string exitMessage_;
-
-  // Serial-arrival trap.
-  common::TrapState serialTrap_ = common::TrapState::kOff;
-  bool serialPending_ = false;
-  std::size_t serialSeen_ = 0;
-  // Serial input taken from the port but not yet consumed (counted as
-  // waiting), and the latest IF report that came while another answer was
-  // awaited (StatusUpdate takes it instead of waiting for the next one).
-  std::string inbox_;
-  std::string latestReport_;
-  bool commandAnswer_ = false;  // ReadAnswer runs for SendCommand
-  std::uint64_t garbledDropped_ = 0;
-  std::uint64_t noiseDropped_ = 0;
-  // SendCommand without switching the key traps off: the status update's
-  // reads, during which a trapped key is remembered for the next pass.
-  void Exchange();
-  void TakeSerialInput();
-  // Drops what cannot begin a report from the front of the input; true when
-  // anything was dropped.
-  bool DropNoise();
-  // A report that came unasked, kept for the status update when well-formed.
-  void KeepReport(const std::string& report);
-  void DiscardSerialInput();
-  // The device went away (unplugged, EIO): the port is closed and the link
-  // counts as a silent transceiver, so the I/O Error box and the restart
-  // that opens the port again follow.
-  void LoseDevice();
 
   // Files by number: 2 memory file, 3 configuration.
   common::RecordFile memoryFile_;

@@ -1,9 +1,11 @@
 // Program start: configuration file "vantrel.def", the installation prompt,
 // the title screen, reading the transceiver, the memory list, the main
 // screen; and the restart that runs it all again.
+#include <array>
 #include <string>
 
 #include "common/files.h"
+#include "common/serial.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -15,14 +17,88 @@ constexpr std::size_t kConfigRecord = 13;
 }  // namespace
 
 Vantrel::Vantrel(common::Platform& platform, Options options)
-    : p_(platform), options_(std::move(options)), keyboard_(platform.keys, platform.screen) {}
+    : p_(platform),
+      options_(std::move(options)),
+      keyboard_(platform.keys, platform.screen),
+      link_(platform, keyboard_) {}
 
 int Vantrel::Run() {
   for (;;) {
-    if (ProgramStart() && MainLoop()) return 0;
+    try {
+      ProgramStart();
+      if (MainLoop()) return 0;  // QUIT
+    } catch (const LinkFailure& failure) {
+      // The restart point: see LinkFailure.
+      DrawLinkErrorBox();
+      if (AwaitRestartOrQuit(failure.what())) {
+        RestartProgram();
+        return 1;
+      }
+    }
     RestartProgram();
-    if (linkAbandoned_) return 1;
   }
+}
+
+std::string Vantrel::SendCommand(std::string_view command, std::size_t answerLength) {
+  DisableKeyTraps();
+  return link_.Exchange(command, answerLength);
+}
+
+void Vantrel::DrawLinkErrorBox() {
+  if (s_.startupPhase != 0) {
+    s_.boxTop = 3;
+    s_.boxBottom = 15;
+    s_.boxLeft = 29;
+    s_.boxRight = 53;
+    p_.screen.Clear();
+    DrawBox();
+  } else {
+    s_.boxTop = 12;
+    s_.boxBottom = 24;
+    s_.boxLeft = 1;
+    s_.boxRight = 25;
+    ClearBox();
+  }
+  for (int i = 0; i < 3; ++i) p_.screen.Beep();
+  const int top = s_.boxTop;
+  const int left = s_.boxLeft;
+  p_.screen.PrintAt(top + 1, left + 8, "I/O Error");
+  p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
+  p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
+  p_.screen.PrintAt(top + 5, left + 2, "command.");
+  p_.screen.PrintAt(top + 7, left + 2, "Press a key when you  ");
+  p_.screen.PrintAt(top + 8, left + 2, "are ready to restart");
+  p_.screen.PrintAt(top + 9, left + 2, "the Vantrel.");
+}
+
+bool Vantrel::AwaitRestartOrQuit(const std::string& reason) {
+  auto& sc = p_.screen;
+  // The label line is free while the box is up: it says how to get out.
+  // With no labels an untrapped F10 arrives as itself, not as "QUIT".
+  std::array<std::string, 10> labels;
+  for (int k = 1; k <= 10; ++k) {
+    labels[static_cast<std::size_t>(k - 1)] = sc.KeyLabel(k);
+    sc.SetKeyLabel(k, "");
+  }
+  const bool labelsShown = sc.LabelLineVisible();
+  sc.SetLabelLineVisible(false);
+  sc.PrintAt(25, 1, "Esc or F10: quit the Vantrel");
+  // Any other key acknowledges, function keys included.
+  DisableKeyTraps();
+  const std::string key = WaitForKey();
+  if (key == "\x1b" || key == common::FunctionKey(10)) {
+    exitMessage_ = "vantrel: " + reason + "\n";
+    return true;
+  }
+  for (int k = 1; k <= 10; ++k) sc.SetKeyLabel(k, labels[static_cast<std::size_t>(k - 1)]);
+  sc.SetLabelLineVisible(false);
+  if (labelsShown) sc.SetLabelLineVisible(true);
+  return false;
+}
+
+void Vantrel::Pause(int counts) {
+  const std::int64_t deadline = p_.clock.NowMs() + counts;
+  while (p_.clock.NowMs() < deadline) link_.Wait(deadline);
 }
 
 void Vantrel::OpenConfig() {
@@ -45,7 +121,7 @@ std::string Vantrel::WaitForKey() {
   for (;;) {
     std::string key = keyboard_.ReadKey();
     if (!key.empty()) return key;
-    Wait(p_.clock.NowMs() + 1000);
+    link_.Wait(p_.clock.NowMs() + 1000);
   }
 }
 
@@ -83,19 +159,14 @@ void Vantrel::InstallationPrompt() {
 
 void Vantrel::RestartProgram() {
   restarted_ = true;
-  if (p_.serial.IsOpen()) p_.serial.Close();
+  // Nothing of the old run may fire into the new one.
+  link_.Close();
   if (memoryFile_.IsOpen()) memoryFile_.Close();
   if (configFile_.IsOpen()) configFile_.Close();
-  // Nothing of the old run may fire into the new one.
   DisableKeyTraps();
-  serialTrap_ = common::TrapState::kOff;
-  serialPending_ = false;
-  serialSeen_ = 0;
-  inbox_.clear();
-  latestReport_.clear();
 }
 
-bool Vantrel::ProgramStart() {
+void Vantrel::ProgramStart() {
   // Configuration and, while no port digit is stored, the prompt.
   OpenConfig();
   if (configFile_.Length() == 0) {
@@ -126,7 +197,6 @@ bool Vantrel::ProgramStart() {
   // Initial state.
   s_.quitRequested = 0;
   s_.splitOn = 0;
-  s_.restartRequested = 0;
   s_.memChannelShown = "zz";
   s_.vfoAAnswer = s_.vfoBAnswer = std::string(14, 'z');
   s_.memRxAnswer = s_.memTxAnswer = std::string(24, 'z');
@@ -137,46 +207,32 @@ bool Vantrel::ProgramStart() {
   s_.sourceLineMode = {};
 
   // The port, and the transceiver's own reports off while it is read.
-  device_ = options_.deviceGiven ? options_.device
-                                 : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
+  const std::string device = options_.deviceGiven ? options_.device
+                                                 : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
   try {
-    p_.serial.Open(common::SerialSettings{device_, 4800, 1});
+    link_.Open(device);
   } catch (const common::SerialError& e) {
     // At the first start the message ends the program. At a restart (an
     // adapter pulled for a moment) the session is kept: the box, and a new
     // try at each key, or Esc to end it.
     if (!restarted_) throw;
-    DrawLinkErrorBox();
-    AwaitRestartOrQuit(e.what());
-    return false;
+    throw LinkFailure(e.what());
   }
-  serialSeen_ = 0;
   SendWithLineEnd("ai0;");
 
   // The current state.
-  s_.commandText = "if;";
-  s_.answerLength = 38;
-  SendCommand();
-  if (s_.restartRequested == 1) return false;
-  s_.ifRecord = s_.answer;
+  s_.ifRecord = SendCommand("if;", 38);
 
   // The modes of both VFOs.
-  auto readIf = [&]() -> bool {
-    s_.commandText = "if;";
-    s_.answerLength = 38;
-    SendCommand();
-    return s_.restartRequested != 1;
-  };
   const char function = s_.ifRecord[30];
   if (function == '2') {
     SendPlain("fn1;");
-    if (!readIf()) return false;
-    s_.vfoMode[1] = s_.answer.substr(29, 1);
+    s_.vfoMode[1] = SendCommand("if;", 38).substr(29, 1);
     SendPlain("fn0;");
-    if (!readIf()) return false;
+    const std::string vfoA = SendCommand("if;", 38);
     s_.splitOn = s_.ifRecord[32] == '1' ? 1 : 0;
     s_.lastVfo = 0;
-    s_.vfoMode[0] = s_.answer.substr(29, 1);
+    s_.vfoMode[0] = vfoA.substr(29, 1);
     SendPlain("fn2;");
   } else {
     const int f = function == '1' ? 1 : 0;
@@ -184,15 +240,14 @@ bool Vantrel::ProgramStart() {
     s_.lastVfo = f;
     s_.vfoMode[f] = s_.ifRecord.substr(29, 1);
     SendPlain(f == 0 ? "fn1;" : "fn0;");
-    if (!readIf()) return false;
-    s_.vfoMode[1 - f] = s_.answer.substr(29, 1);
+    s_.vfoMode[1 - f] = SendCommand("if;", 38).substr(29, 1);
     SendPlain(f == 0 ? "fn0;" : "fn1;");
   }
   s_.functionCode = function == '2' ? 2 : s_.lastVfo;
 
   // The memory list. A time-out while the transceiver's channels are read
   // (first use) still shows its box centred on a cleared screen.
-  if (!LoadStartupMemoryList()) return false;
+  LoadStartupMemoryList();
 
   s_.startupPhase = 0;
 
@@ -215,7 +270,6 @@ bool Vantrel::ProgramStart() {
 
   // The transceiver reports every change from now on.
   SendPlain("ai1;");
-  return true;
 }
 
 }  // namespace vantrel

@@ -43,19 +43,17 @@ void Overwrite(std::string& line, int column, const std::string& text) {
 }  // namespace
 
 void Vantrel::StatusUpdate() {
-  SetSerialTrap(common::TrapState::kOff);
+  link_.SetSerialTrap(common::TrapState::kOff);
   // Keys pressed while the update runs are trapped and served by the main
   // loop's next pass, in trap order; none is typed as its label and lost.
   for (int n = 1; n <= 14; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
   bool modeChanged = false;
   bool splitChanged = false;
 
-  s_.answerLength = 38;
-  ReadAnswer();
-  if (s_.restartRequested == 1) return;
-  if (s_.answer.empty()) return;  // line noise, no report
+  const std::optional<std::string> report = link_.AwaitReport();
+  if (!report) return;  // line noise, no report
 
-  s_.ifRecord = s_.answer;
+  s_.ifRecord = *report;
   const std::string& r = s_.ifRecord;
   if (r != s_.ifPrevious) {
     modeChanged = At(r, 30) != At(s_.ifPrevious, 30) || s_.ifPrevious.empty();
@@ -83,17 +81,14 @@ void Vantrel::StatusUpdate() {
   const char* vfoCommand[2] = {"fa;", "fb;"};
   std::string* vfoAnswer[2] = {&s_.vfoAAnswer, &s_.vfoBAnswer};
   for (int v = 0; v < 2; ++v) {
-    s_.commandText = vfoCommand[v];
-    s_.answerLength = 14;
-    Exchange();
-    if (s_.restartRequested == 1) return;
-    const bool answerChanged = s_.answer != *vfoAnswer[v];
+    const std::string answer = link_.Exchange(vfoCommand[v], 14);
+    const bool answerChanged = answer != *vfoAnswer[v];
     const bool modeReported = s_.functionCode == v && modeChanged;
     if (!answerChanged && !modeReported) continue;
     if (answerChanged) {
-      *vfoAnswer[v] = s_.answer;
+      *vfoAnswer[v] = answer;
       s_.lineChanged[v] = 1;
-      Overwrite(s_.sourceLine[v], 1, FormatFrequency(s_.answer, 6));
+      Overwrite(s_.sourceLine[v], 1, FormatFrequency(answer, 6));
     }
     if (modeReported) s_.vfoMode[v] = s_.modeDigit;
     if (s_.sourceLineMode[v] != s_.vfoMode[v]) {
@@ -107,16 +102,14 @@ void Vantrel::StatusUpdate() {
   for (int half = 0; half < (s_.splitChannel != 0 ? 2 : 1); ++half) {
     const int line = 2 + half;
     std::string& previous = half == 0 ? s_.memRxAnswer : s_.memTxAnswer;
-    s_.commandText = (half == 0 ? "mr00" : "mr10") + s_.memoryChannel + ";";
-    s_.answerLength = 24;
-    Exchange();
-    if (s_.restartRequested == 1) return;
-    s_.modeDigit = std::string(1, At(s_.answer, 18));
-    if (s_.answer == previous && s_.memoryChannel == s_.memChannelShown) continue;
+    const std::string answer =
+        link_.Exchange((half == 0 ? "mr00" : "mr10") + s_.memoryChannel + ";", 24);
+    s_.modeDigit = std::string(1, At(answer, 18));
+    if (answer == previous && s_.memoryChannel == s_.memChannelShown) continue;
     s_.memChannelShown = s_.memoryChannel;
     s_.lineChanged[line] = 1;
-    previous = s_.answer;
-    Overwrite(s_.sourceLine[line], 1, FormatFrequency(s_.answer, 10));
+    previous = answer;
+    Overwrite(s_.sourceLine[line], 1, FormatFrequency(answer, 10));
     Overwrite(s_.sourceLine[line], 15, s_.memoryChannel);
     if (s_.sourceLineMode[line] != s_.modeDigit) {
       s_.sourceLineMode[line] = s_.modeDigit;

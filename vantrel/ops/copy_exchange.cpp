@@ -54,11 +54,7 @@ void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
     channel = ops::TwoDigits((index - 90) / 2 + 90);
     transmit = (index - 90) % 2 != 0;
   }
-  s_.answerLength = 24;
-  s_.commandText = (transmit ? "mr10" : "mr00") + channel + ";";
-  SendCommand();
-  if (s_.restartRequested == 1) return;
-  std::string command = ops::Padded(s_.answer, 24);
+  std::string command = SendCommand((transmit ? "mr10" : "mr00") + channel + ";", 24);
   command.replace(6, 11, from.frequency);
   command[17] = from.modeDigit.empty() ? '0' : from.modeDigit[0];
   command[1] = 'w';
@@ -116,11 +112,7 @@ void Vantrel::CopyExchange() {
       CopyToMemory(from, to);
   };
   copy(one, two, second);
-  if (s_.restartRequested == 1) return;
-  if (exchange) {
-    copy(two, one, first);
-    if (s_.restartRequested == 1) return;
-  }
+  if (exchange) copy(two, one, first);
   CloseOperationMenu();
 }
 

@@ -63,30 +63,19 @@ void Vantrel::SetFrequency() {
     std::string frequency = askFrequency(promptRow, "TR ", s_.boxLeft + 10);
     if (!frequency.empty()) {
       RewriteMemoryChannel(0, source, index, frequency);
-      if (s_.restartRequested == 1) return;
     }
   } else {
     std::string receive = askFrequency(promptRow, "RX ", s_.boxLeft + 10);
     std::string transmit = askFrequency(promptRow + 1, "TX ", s_.boxLeft + 10);
-    if (!receive.empty()) {
-      RewriteMemoryChannel(0, source, index, receive);
-      if (s_.restartRequested == 1) return;
-    }
-    if (!transmit.empty()) {
-      RewriteMemoryChannel(1, source, index, transmit);
-      if (s_.restartRequested == 1) return;
-    }
+    if (!receive.empty()) RewriteMemoryChannel(0, source, index, receive);
+    if (!transmit.empty()) RewriteMemoryChannel(1, source, index, transmit);
   }
   CloseOperationMenu();
 }
 
 void Vantrel::RewriteMemoryChannel(int half, const std::string& channel, int index,
                                    const std::string& newFrequency) {
-  s_.answerLength = 24;
-  s_.commandText = (half == 0 ? "mr00" : "mr10") + channel + ";";
-  SendCommand();
-  if (s_.restartRequested == 1) return;
-  std::string command = ops::Padded(s_.answer, 24);
+  std::string command = SendCommand((half == 0 ? "mr00" : "mr10") + channel + ";", 24);
   if (command[17] == '0') command[17] = '1';  // an empty channel gets LSB
   if (half == 0)
     command.replace(1, 3, "w00");

@@ -202,7 +202,7 @@ void Vantrel::MemoryFiles() {
       // The serial-arrival trap of port 2 goes off, whatever port is
       // configured; on port 1 a status update that is pending stays so.
       // The main loop arms the trap again.
-      if (s_.portNumber == 2) SetSerialTrap(common::TrapState::kOff);
+      if (s_.portNumber == 2) link_.SetSerialTrap(common::TrapState::kOff);
       for (int n = 0; n < 100; ++n) SendPlain("mw00" + ops::TwoDigits(n) + "00000000000000000;");
       for (int n = 90; n < 100; ++n) SendPlain("mw10" + ops::TwoDigits(n) + "00000000000000000;");
     }

@@ -154,11 +154,7 @@ void Vantrel::ReadRadioMemories() {
   for (int n = 0; n < 100; ++n) {
     const std::string nn = TwoDigits(n);
     for (int half = 0; half < (n >= 90 ? 2 : 1); ++half) {
-      s_.commandText = (half == 0 ? "mr00" : "mr10") + nn + ";";
-      s_.answerLength = 24;
-      SendCommand();
-      if (s_.restartRequested == 1) return;
-      const std::string& a = s_.answer;
+      const std::string a = SendCommand((half == 0 ? "mr00" : "mr10") + nn + ";", 24);
       std::string mode = ModeName(a.substr(17, 1));
       std::string frequency = FormatFrequency(a, 10);
       std::string kind = n < 90 ? "f" : (half == 1 ? "t" : "r");
@@ -171,9 +167,8 @@ void Vantrel::ReadRadioMemories() {
 
 void Vantrel::FirstUseMemoryFile() {
   configFile_.Close();
+  // A time-out while reading leaves nothing saved and no name stored.
   ReadRadioMemories();
-  // Nothing read (a time-out): nothing saved, no name stored.
-  if (s_.restartRequested == 1) return;
   s_.memoryPage = 55;
   // The name is stored only once its file is saved, so that an
   // interrupted first use is a first use again at the next start.
@@ -200,7 +195,7 @@ void Vantrel::StoreMemoryFileName() {
   }
 }
 
-bool Vantrel::LoadStartupMemoryList() {
+void Vantrel::LoadStartupMemoryList() {
   OpenConfig();
   configFile_.Close();
   const std::string stored = s_.configName.substr(0, s_.configName.find(' '));
@@ -218,7 +213,7 @@ bool Vantrel::LoadStartupMemoryList() {
   } catch (const common::FileError& e) {
     StartupFileNotice(std::string(e.what()) + "; the list starts empty.");
     s_.memoryTable = ClearedTable();
-    return true;
+    return;
   }
   if (found) {
     s_.memoryTable = table;
@@ -229,11 +224,10 @@ bool Vantrel::LoadStartupMemoryList() {
         StartupFileNotice(e.what());
       }
     }
-    return true;
+    return;
   }
   // No file, or an empty one: read the transceiver's channels into it.
   FirstUseMemoryFile();
-  return s_.restartRequested != 1;
 }
 
 }  // namespace vantrel

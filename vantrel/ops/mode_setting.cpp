@@ -71,24 +71,14 @@ void Vantrel::SetSourceMode() {
     receive = askMode(promptRow, "RX " + source + " (" + kModeLetters + "):   ");
     transmit = askMode(promptRow + 1, "TX " + source + " (" + kModeLetters + "):   ");
   }
-  if (!receive.empty()) {
-    RewriteMemoryChannelMode(0, source, index, receive);
-    if (s_.restartRequested == 1) return;
-  }
-  if (split && !transmit.empty()) {
-    RewriteMemoryChannelMode(1, source, index, transmit);
-    if (s_.restartRequested == 1) return;
-  }
+  if (!receive.empty()) RewriteMemoryChannelMode(0, source, index, receive);
+  if (split && !transmit.empty()) RewriteMemoryChannelMode(1, source, index, transmit);
   CloseOperationMenu();
 }
 
 void Vantrel::RewriteMemoryChannelMode(int half, const std::string& channel, int index,
                                        const std::string& modeDigit) {
-  s_.answerLength = 24;
-  s_.commandText = (half == 0 ? "mr00" : "mr10") + channel + ";";
-  SendCommand();
-  if (s_.restartRequested == 1) return;
-  std::string command = ops::Padded(s_.answer, 24);
+  std::string command = SendCommand((half == 0 ? "mr00" : "mr10") + channel + ";", 24);
   // An empty channel has no frequency to keep: give it 3.995 MHz.
   if (TextToNumber(command.substr(9, 7)) == 0) command.replace(10, 4, "3995");
   command.replace(1, 2, half == 0 ? "w0" : "w1");

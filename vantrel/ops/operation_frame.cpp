@@ -1,8 +1,7 @@
 // The frame every pull-down operation shares: key traps off, auto-information
 // off, the operation's letters on the label line, the pull-down drawn in the
 // lower-left panel; and the closing steps that undo it. An operation whose
-// exchange timed out (restartRequested) returns without closing: the main
-// loop restarts the program.
+// exchange fails never closes (see LinkFailure): the program restarts.
 #include "vantrel/core/program.h"
 
 namespace vantrel {

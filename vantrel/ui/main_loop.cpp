@@ -128,31 +128,28 @@ bool Vantrel::MainLoop() {
         }
       }
       keyboard_.SetTrap(n, TrapState::kHeld);
-      // After a link time-out or an external program nothing more may run
-      // on the old screen: the restart comes first.
-      if (s_.restartRequested == 1 || s_.shellReturned == 1) return false;
+      // After an external program nothing more may run on the old screen:
+      // the restart comes first.
+      if (s_.shellReturned == 1) return false;
     }
 
     // Clock row.
     RefreshReadouts();
 
     // A change of the serial input runs the status update.
-    SetSerialTrap(TrapState::kOn);
-    if (serialPending_) {
-      serialPending_ = false;
-      StatusUpdate();
-    }
-    SetSerialTrap(TrapState::kHeld);
+    link_.SetSerialTrap(TrapState::kOn);
+    if (link_.TakeUpdatePending()) StatusUpdate();
+    link_.SetSerialTrap(TrapState::kHeld);
     // A report kept during an exchange is served at the next pass.
-    if (ReportWaiting()) serialPending_ = true;
+    link_.RequestUpdateForKeptReport();
 
     // Restart.
-    if (s_.restartRequested == 1 || s_.shellReturned == 1) return false;
+    if (s_.shellReturned == 1) return false;
 
     // Quit.
     if (s_.quitRequested != 0) {
       SendPlain("ai0;");
-      p_.serial.Close();
+      link_.Close();
       p_.screen.Clear();
       return true;
     }
@@ -161,11 +158,11 @@ bool Vantrel::MainLoop() {
     // Only with every key trap held, so that a key pressed while asleep is
     // trapped; a status update or action that exchanged commands left them
     // off, and the next pass arms them again first.
-    bool busy = serialPending_ || keyboard_.KeyWaiting();
+    bool busy = link_.UpdatePending() || keyboard_.KeyWaiting();
     for (int n = 1; n <= 14 && !busy; ++n) {
       busy = keyboard_.Pending(n) || keyboard_.Trap(n) != TrapState::kHeld;
     }
-    if (!busy) Wait(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
+    if (!busy) link_.Wait(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
   }
 }
 

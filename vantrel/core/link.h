@@ -1,0 +1,115 @@
+// The command link to the TS-440S: the two wire forms, fixed-length answers
+// under a 3-second guard, the reports the transceiver sends by itself, the
+// serial-arrival trap, and the one wait of the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/keyboard.h"
+#include "common/platform.h"
+#include "kenwood/status_report.h"
+
+namespace vantrel {
+
+// The one failure path of vantrel. A link failure is a transceiver that has
+// not answered within the guard, or a port that cannot be opened again at a
+// restart. It is thrown where it is found and caught in one place, the
+// restart point in Vantrel::Run, which shows the "I/O Error" box and waits
+// for a key: Esc or F10 end the program there, any other key starts it
+// again. Whatever was running when it was thrown is abandoned at once: an
+// operation never runs its closing steps, a status update draws nothing, a
+// start-up stores nothing. Nothing else is thrown this way; the normal exits
+// (QUIT, Esc or F10 at that box) are returns.
+class LinkFailure : public std::runtime_error {
+ public:
+  // reason: what the program says when the operator ends it at the box.
+  explicit LinkFailure(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+class Link {
+ public:
+  Link(common::Platform& platform, common::TrapKeyboard& keyboard)
+      : p_(platform), keyboard_(keyboard) {}
+
+  // device: for the messages ("" for the simulated transceiver). Throws
+  // common::SerialError.
+  void Open(const std::string& device);
+  // Closes the port; nothing the old port delivered, no trap and no kept
+  // report reaches a later start.
+  void Close();
+
+  // Waits until deadlineMs (monotonic) or until a key or serial input
+  // arrives, whichever is first; keys are taken into the trap keyboard and
+  // the serial count is noted for the serial-arrival trap. Every wait of the
+  // program goes through here; callers loop.
+  void Wait(std::int64_t deadlineMs);
+
+  // The two wire forms: the text only, and the text followed by CR.
+  void SendPlain(std::string_view command);
+  void SendWithLineEnd(std::string_view command);
+
+  // Sends `command` and returns its answer: the first message of `length`
+  // characters (";" included) that reads as such. Reports the transceiver
+  // sends meanwhile are kept for the next status update. Throws LinkFailure
+  // when none comes within the guard.
+  std::string Exchange(std::string_view command, std::size_t length);
+  // The next IF report, one kept during an exchange first; none when only
+  // line noise or a garbled report came. Throws LinkFailure when nothing at
+  // all comes within the guard.
+  std::optional<std::string> AwaitReport();
+
+  // Serial-arrival trap: while on or held, any change of the number of
+  // characters waiting marks a status update as pending.
+  void SetSerialTrap(common::TrapState state);
+  common::TrapState SerialTrap() const { return serialTrap_; }
+  bool UpdatePending() const { return updatePending_; }
+  // The pending update, cleared; true when there was one.
+  bool TakeUpdatePending();
+  // A report came while another answer was awaited: it is served by the
+  // next status update, which needs no serial input to be started.
+  void RequestUpdateForKeptReport();
+
+  // Reports and answers dropped because they did not read, and bytes
+  // dropped as line noise between exchanges.
+  std::uint64_t GarbledMessagesDropped() const { return garbledDropped_; }
+  std::uint64_t NoiseBytesDropped() const { return noiseDropped_; }
+
+ private:
+  std::size_t SerialWaiting();
+  std::string SerialRead(std::size_t n);
+  void TakeSerialInput();
+  // Drops what cannot begin a report from the front of the input.
+  void DropNoise();
+  // A report that came unasked, kept for the status update when it reads.
+  void KeepReport(const std::string& report);
+  void DiscardSerialInput();
+  // The device went away (unplugged, EIO): the port is closed and the link
+  // counts as a silent transceiver, so the I/O Error box and the restart
+  // that opens the port again follow.
+  void LoseDevice();
+  // The guard expired: what is waiting is discarded, then LinkFailure.
+  [[noreturn]] void TimeOut();
+
+  common::Platform& p_;
+  common::TrapKeyboard& keyboard_;
+  std::string device_;
+
+  common::TrapState serialTrap_ = common::TrapState::kOff;
+  bool updatePending_ = false;
+  std::size_t serialSeen_ = 0;
+  // Serial input taken from the port but not yet consumed (counted as
+  // waiting), and the latest IF report that came while another answer was
+  // awaited.
+  std::string inbox_;
+  std::optional<std::string> keptReport_;
+  bool answerAwaited_ = false;  // Exchange is waiting for its answer
+  std::uint64_t garbledDropped_ = 0;
+  std::uint64_t noiseDropped_ = 0;
+};
+
+}  // namespace vantrel
