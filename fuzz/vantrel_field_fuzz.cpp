@@ -79,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   common::testing::VirtualPlatform vp;
   vp.serial.Open(common::SerialSettings{"/dev/fuzz", 4800, 1});
   vantrel::Vantrel app(vp.platform, vantrel::Options{"/dev/fuzz", true});
-  fuzz::InitAfterStartup(app.state());
+  fuzz::InitAfterStartup(app);
+  app.model().lastReport = kenwood::IfReport{.memoryChannel = channel};
   auto& s = app.state();
   s.fieldRow = 19;
   s.fieldColumn = 12;
   s.fieldKind = kind;
   s.answerLength = width;
   s.validKeys = validKeys;
-  s.memoryChannel = std::string(1, static_cast<char>('0' + channel / 10)) + static_cast<char>('0' + channel % 10);
   vp.keys.TypeAt(0, keys);
   vp.keys.TypeAt(500, "\r");
   fuzz::KeysForPrompts(vp, 5000);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vp.serial.SetPeer(&peer);
   vp.serial.Open(common::SerialSettings{"/dev/fuzz", 4800, 1});
   vantrel::Vantrel app(vp.platform, vantrel::Options{"/dev/fuzz", true});
-  fuzz::InitAfterStartup(app.state());
+  fuzz::InitAfterStartup(app);
   fuzz::KeysForPrompts(vp, 40000);
   {
     common::testing::ProgramRunner run(vp, [&] {
@@ -35,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.RunFor(40000);
     FUZZ_CHECK(run.Finished(), "status update still running after 40 s");
   }
-  const auto& s = app.state();
-  FUZZ_CHECK(s.layoutRow >= 0 && s.layoutRow < 14, "layoutRow %d", s.layoutRow);
-  for (const auto& line : s.sourceLine) {
+  const auto& display = app.display();
+  FUZZ_CHECK(display.layoutRow >= 0 && display.layoutRow < 14, "layoutRow %d", display.layoutRow);
+  for (const auto& sourceLine : display.lines) {
+    const std::string line = sourceLine.Text();
     FUZZ_CHECK(line.size() == 16, "source line of %zu characters", line.size());
     // Nothing garbled is drawn: a frequency is blank or "MM.kkk.hh" of digits.
     const std::string f = line.substr(0, 9);
@@ -45,7 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i : {1, 3, 4, 5, 7, 8}) digits = digits && f[static_cast<std::size_t>(i)] >= '0' && f[static_cast<std::size_t>(i)] <= '9';
     FUZZ_CHECK(f == std::string(9, ' ') || digits, "source line frequency \"%s\"", f.c_str());
   }
-  FUZZ_CHECK(kenwood::IfReport::Parse(s.ifRecord).has_value(), "garbled IF record kept: \"%s\"", s.ifRecord.c_str());
-  FUZZ_CHECK(s.functionCode >= 0 && s.functionCode <= 2, "functionCode %d", s.functionCode);
+  // The model holds what the transceiver sent, each field within its range.
+  const auto& model = app.model();
+  FUZZ_CHECK(model.status.has_value(), "no status after the start");
+  const std::string status = model.status->Encode();
+  FUZZ_CHECK(kenwood::IfReport::Parse(status) == model.status, "status out of range: \"%s\"", status.c_str());
+  const int function = static_cast<int>(model.function());
+  FUZZ_CHECK(function >= 0 && function <= 2, "function %d", function);
   return 0;
 }

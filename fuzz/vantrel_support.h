@@ -7,20 +7,21 @@
 
 #include "common/testing/virtual_platform.h"
 #include "fuzz/fuzz_support.h"
+#include "kenwood/status_report.h"
 #include "vantrel/core/program.h"
 
 namespace fuzz {
 
-inline void InitAfterStartup(vantrel::State& s) {
+inline void InitAfterStartup(vantrel::Vantrel& app) {
+  vantrel::State& s = app.state();
   s.configPort = "1";
   s.portNumber = 1;
-  s.memChannelShown = "zz";
-  s.vfoAAnswer = s.vfoBAnswer = std::string(14, 'z');
-  s.memRxAnswer = s.memTxAnswer = std::string(24, 'z');
-  s.sourceLine = {std::string(14, ' ') + "VA", std::string(14, ' ') + "VB", std::string(16, ' '),
-                  std::string(16, ' ')};
-  s.ifRecord = "IF00014195000     +00000000002000000 ;";
-  s.vfoMode = {"2", "1"};
+  // VFO A in use on USB, VFO B on LSB; nothing read since the start.
+  auto& model = app.model();
+  model.status = kenwood::IfReport{.frequencyHz = 14195000, .mode = kenwood::Mode::kUsb};
+  model.vfo[0].mode = kenwood::Mode::kUsb;
+  model.vfo[1].mode = kenwood::Mode::kLsb;
+  app.display().StartAfresh();
   s.startupPhase = 0;
   s.memoryFileName = "DEFAULT.MRY";
   for (int i = 0; i < 110; ++i) s.memoryTable[static_cast<std::size_t>(i)] = ClearedEntry(i);

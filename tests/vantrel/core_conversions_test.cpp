@@ -1,49 +1,49 @@
-// Frequency, mode and number conversions.
+// The conversions vantrel keeps of its own: the offset on a display
+// frequency, memory entry texts, and numbers as the field input reads them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "vantrel/core/program.h"
+#include "vantrel/ops/memory_list.h"
+#include "vantrel/ui/status_display.h"
 
 namespace vantrel {
 namespace {
 
-TEST(Conversions, FormatFrequencyFromEachSource) {
-  EXPECT_EQ(FormatFrequency("FA00014195000;", 6), "14.195.00");
-  EXPECT_EQ(FormatFrequency("FB00007050000;", 6), " 7.050.00");
-  EXPECT_EQ(FormatFrequency("MR000500001830000300000;", 10), " 1.830.00");
-  EXPECT_EQ(FormatFrequency("00029999990", 4), "29.999.99");
-  EXPECT_EQ(FormatFrequency("1419500", 1), "14.195.00");
-  EXPECT_EQ(FormatFrequency("FA0", 6), "  .   .  ") << "a short text does not read past its end";
+TEST(Conversions, WithOffsetAddsTheSignedHertz) {
+  EXPECT_EQ(WithOffset("14.195.00", 120), "14.195.12");
+  EXPECT_EQ(WithOffset("14.195.00", -1270), "14.193.73");
+  EXPECT_EQ(WithOffset(" 9.999.95", 50), "10.000.00");
+  EXPECT_EQ(WithOffset(" 0.000.00", -100), " 0.000.00") << "never below zero";
+  EXPECT_EQ(WithOffset("         ", 120), " 0.000.12") << "a blank line counts as 0 Hz";
+  EXPECT_EQ(WithOffset("1e.999.99", 120), " 0.000.12") << "so does one that does not read";
 }
 
-TEST(Conversions, FrequencyDigitsIsTheInverse) {
-  EXPECT_EQ(FrequencyDigits("14.195.00"), "00014195000");
-  EXPECT_EQ(FrequencyDigits(" 7.050.00"), "00007050000");
-  EXPECT_EQ(FrequencyDigits(" 0.000.00"), "00000000000");
-  for (const char* d : {"14.195.00", " 7.050.01", "29.999.99"}) EXPECT_EQ(FormatFrequency(FrequencyDigits(d), 4), d);
-}
-
-TEST(Conversions, ModeNamesAndDigits) {
-  const char* names[] = {"   ", "LSB", "USB", "CW ", "FM ", "AM ", "FSK"};
-  for (int d = 0; d <= 6; ++d) {
-    const std::string digit(1, static_cast<char>('0' + d));
-    EXPECT_EQ(ModeName(digit), names[d]);
-    EXPECT_EQ(ModeDigitFromName(names[d]), digit);
+TEST(Conversions, MemoryEntryTexts) {
+  EXPECT_EQ(EntryText(7050000, kenwood::Mode::kCw), " 7.050.00 CW ");
+  EXPECT_EQ(EntryText(14195010, kenwood::Mode::kUsb), "14.195.01 USB");
+  EXPECT_EQ(EntryText(0, kenwood::Mode::kNone), " 0.000.00    ");
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> hz;
+    std::optional<kenwood::Mode> mode;
+  } cases[] = {
+      {" 7.050.00 CW ", 7050000, kenwood::Mode::kCw},
+      {"07.050.00 FSK", 7050000, kenwood::Mode::kFsk},
+      {"14x195y00 USB", 14195000, kenwood::Mode::kUsb},  // the points are not looked at
+      {" 0.000.00    ", 0, kenwood::Mode::kNone},
+      {"0;.xt1.;x USB", std::nullopt, kenwood::Mode::kUsb},
+      {" 7.050.00 XYZ", 7050000, std::nullopt},
+      {" 7.0x0.00 CW ", std::nullopt, kenwood::Mode::kCw},
+      {"         SBU", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(EntryFrequency(c.text), c.hz);
+    EXPECT_EQ(EntryMode(c.text), c.mode);
   }
-  EXPECT_EQ(ModeName("7"), "   ");
-  EXPECT_EQ(ModeName("x"), "   ");
-  EXPECT_EQ(ModeDigitFromName("SBU"), "0") << "only whole names count";
-  EXPECT_EQ(ModeDigitFromName("XYZ"), "0");
-}
-
-TEST(Conversions, ApplyOffsetAddsTheSignedHertz) {
-  auto record = [](const std::string& offset) { return std::string(18, ' ') + offset + "10" + std::string(13, ' '); };
-  EXPECT_EQ(ApplyOffset("14.195.00", record("+0120")), "14.195.12");
-  EXPECT_EQ(ApplyOffset("14.195.00", record("-1270")), "14.193.73");
-  EXPECT_EQ(ApplyOffset(" 9.999.95", record("+0050")), "10.000.00");
-  EXPECT_EQ(ApplyOffset(" 0.000.00", record("-0100")), " 0.000.00") << "never below zero";
-  EXPECT_EQ(ApplyOffset("1e.999.99", record("+0120")), " 0.000.12") << "digits only, no exponent";
 }
 
 TEST(Conversions, TextToNumber) {

@@ -137,8 +137,8 @@ TEST_F(LinkTest, CutAnswerIsDiscardedAfterTheGuard) {
   Answer("fn1;if;", IfRecord(7050000, "+0000", '0', '0', "00", '1', '1', '0'));
   Answer("fn0;", "");
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
-  EXPECT_EQ(state().vfoMode[0], "2");
-  EXPECT_EQ(state().vfoMode[1], "1");
+  EXPECT_EQ(model().vfo[0].mode, kenwood::Mode::kUsb);
+  EXPECT_EQ(model().vfo[1].mode, kenwood::Mode::kLsb);
 }
 
 TEST_F(LinkTest, AnswerInTwoBurstsCompletes) {

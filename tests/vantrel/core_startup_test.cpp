@@ -70,14 +70,14 @@ struct StartCase {
   const char* name;
   int function;
   std::string commands;  // up to "Press any key"
-  std::string modeA, modeB;
+  kenwood::Mode modeA, modeB;
 };
 
 TEST_F(StartupTest, LearnsBothVfosFromEachFunction) {
   const std::vector<StartCase> cases = {
-      {"VFO A", 0, "ai0;\rif;fn1;if;fn0;", "2", "1"},
-      {"VFO B", 1, "ai0;\rif;fn0;if;fn1;", "2", "1"},
-      {"memory", 2, "ai0;\rif;fn1;if;fn0;if;fn2;", "2", "1"},
+      {"VFO A", 0, "ai0;\rif;fn1;if;fn0;", kenwood::Mode::kUsb, kenwood::Mode::kLsb},
+      {"VFO B", 1, "ai0;\rif;fn0;if;fn1;", kenwood::Mode::kUsb, kenwood::Mode::kLsb},
+      {"memory", 2, "ai0;\rif;fn1;if;fn0;if;fn2;", kenwood::Mode::kUsb, kenwood::Mode::kLsb},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,9 +94,9 @@ TEST_F(StartupTest, LearnsBothVfosFromEachFunction) {
                      platform.screen.Text(22).find("Press any key") != std::string::npos; },
         5000));
     EXPECT_EQ(platform.serial.WrittenText(), c.commands);
-    EXPECT_EQ(program.state().vfoMode[0], c.modeA);
-    EXPECT_EQ(program.state().vfoMode[1], c.modeB);
-    EXPECT_EQ(program.state().functionCode, c.function);
+    EXPECT_EQ(program.model().vfo[0].mode, c.modeA);
+    EXPECT_EQ(program.model().vfo[1].mode, c.modeB);
+    EXPECT_EQ(static_cast<int>(program.model().function()), c.function);
     EXPECT_EQ(link->ts440()->state().function, c.function) << "left on another function";
   }
 }

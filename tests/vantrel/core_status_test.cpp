@@ -47,7 +47,7 @@ TEST_P(StatusLayoutTest, ChoosesRowAndLines) {
   StartToMainScreen();
   Change(c.lastVfo, c.split, c.channel);
   if (c.function != c.lastVfo) Change(c.function, c.split, c.channel);
-  EXPECT_EQ(state().layoutRow, c.row);
+  EXPECT_EQ(display().layoutRow, c.row);
   int labelled = 0;
   for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(Text(k + 2, 23, 19), c.lines[static_cast<std::size_t>(k)]) << "line " << k + 1;
@@ -142,9 +142,9 @@ TEST_F(StatusTest, ModeChangeOfTheVfoInUseIsShownWithItsFrequencyUnchanged) {
   EXPECT_EQ(Text(7, 5, 13), "14.195.00 LSB");
   EXPECT_EQ(Text(4, 26, 16), kLineB);
   // A report without a mode change leaves the line as it is.
-  const std::string before = state().sourceLine[0];
+  const std::string before = display().lines[0].Text();
   Report([](sim::Ts440State& st) { st.rit = true; });
-  EXPECT_EQ(state().sourceLine[0], before);
+  EXPECT_EQ(display().lines[0].Text(), before);
   // A changed frequency rebuilds the line.
   Report([](sim::Ts440State& st) { st.vfoAFreq = 14200000; });
   EXPECT_EQ(Text(2, 26, 9), "14.200.00");
@@ -168,14 +168,14 @@ TEST_F(StatusTest, GarbledReportsAndDigitsOutOfRangeAreDropped) {
     st.rit = true;
     st.offset = 120;
   });
-  ASSERT_EQ(state().layoutRow, 2);
+  ASSERT_EQ(display().layoutRow, 2);
   auto statusBox = [&] {
     std::string box;
     for (int row = 2; row <= 8; ++row) box += Text(row, 1, 42);
     return box;
   };
   const std::string before = statusBox();
-  const std::string record = state().ifRecord;
+  const std::string record = model().status->Encode();
   struct Case {
     const char* name;
     std::vector<std::pair<int, std::string>> edits;  // 1-based position, characters
@@ -200,12 +200,12 @@ TEST_F(StatusTest, GarbledReportsAndDigitsOutOfRangeAreDropped) {
     SendNow(changed);
     RunFor(300);
     EXPECT_EQ(Written(), c.dropped ? "" : "fa;fb;mr0000;");
-    EXPECT_EQ(state().ifRecord, c.dropped ? record : changed);
+    EXPECT_EQ(model().status->Encode(), c.dropped ? record : changed);
     if (c.dropped) ++garbled;
     EXPECT_EQ(app().link().GarbledMessagesDropped(), garbled);
-    EXPECT_EQ(state().layoutRow, 2);
-    EXPECT_EQ(state().functionCode, 0);
-    EXPECT_EQ(state().splitOn, 1);
+    EXPECT_EQ(display().layoutRow, 2);
+    EXPECT_EQ(model().function(), kenwood::Function::kVfoA);
+    EXPECT_TRUE(model().split);
     EXPECT_EQ(statusBox(), before);
     EXPECT_FALSE(ScreenHas("I/O Error"));
   }

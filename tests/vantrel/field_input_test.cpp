@@ -2,6 +2,7 @@
 // the invalid-entry path.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,14 @@ struct FieldRun {
   vantrel::Vantrel app{vp.platform, {}};
   std::string leftOver;  // keys still unread after the field ended
 
-  void Read(const FieldCase& c, const std::string& memoryChannel = "95") {
+  void Read(const FieldCase& c, std::optional<int> memoryChannel = 95) {
+    if (memoryChannel) app.model().lastReport = kenwood::IfReport{.memoryChannel = *memoryChannel};
     auto& s = app.state();
     s.fieldRow = 20;
     s.fieldColumn = 12;
     s.answerLength = c.width;
     s.fieldKind = c.kind;
     s.validKeys = c.validKeys;
-    s.memoryChannel = memoryChannel;
     vp.keys.Type(c.keys);
     bool done = false;
     ProgramRunner run(vp, [&] {
@@ -173,7 +174,7 @@ TEST(ReadField, FunctionKeyLabelsAreTypedIntoTheField) {
 
 TEST(ReadField, MemoryLetterWithoutACurrentChannelIsInvalid) {
   FieldRun r;
-  r.Read({7, 3, "ABM", "m", "", true}, "");
+  r.Read({7, 3, "ABM", "m", "", true}, std::nullopt);
   EXPECT_EQ(r.app.state().fieldInvalid, 1);
 }
 

@@ -1,34 +1,40 @@
 #include "tests/vantrel/fixture.h"
 
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
+#include "kenwood/status_report.h"
+
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace vantrel::testing {
 
-namespace {
-std::string Digits(std::int64_t value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
-  return buffer;
-}
-}  // namespace
-
 std::string IfRecord(std::int64_t hz, const std::string& offset, char rit, char xit,
                      const std::string& channel, char mode, char function, char split) {
-  std::string r = "IF" + Digits(hz, 11) + "     " + offset + rit + xit + "0" + channel + "0" +
-                  mode + function + "0" + split + "    ;";
-  return r;
+  return kenwood::IfReport{.frequencyHz = hz,
+                           .offsetHz = kenwood::ParseOffsetText(offset).value(),
+                           .rit = rit == '1',
+                           .xit = xit == '1',
+                           .memoryChannel = std::stoi(channel),
+                           .mode = kenwood::ModeFromDigit(mode).value(),
+                           .function = kenwood::FunctionFromDigit(function).value(),
+                           .split = split == '1'}
+      .Encode();
 }
 
-std::string VfoAnswer(char vfo, std::int64_t hz) { return std::string("F") + vfo + Digits(hz, 11) + ";"; }
+std::string VfoAnswer(char vfo, std::int64_t hz) {
+  return kenwood::VfoFrequency{vfo == 'B' ? kenwood::Vfo::kB : kenwood::Vfo::kA, hz}.Encode();
+}
 
 std::string MemoryAnswer(int half, int channel, std::int64_t hz, int mode) {
-  return std::string("MR") + (half ? "1" : "0") + "0" + Digits(channel, 2) + Digits(hz, 11) +
-         static_cast<char>('0' + mode) + "00000;";
+  return kenwood::MemoryRecord{.half = half ? kenwood::MemoryHalf::kTransmit : kenwood::MemoryHalf::kReceive,
+                               .channel = {0, channel},
+                               .hz = hz,
+                               .mode = static_cast<kenwood::Mode>(mode)}
+      .Encode();
 }
 
 std::string MemoryFileBytes(const std::array<std::string, 110>& entries) {

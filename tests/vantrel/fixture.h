@@ -96,6 +96,8 @@ class VantrelScenario : public ::testing::Test {
   bool Finished() const { return runner_ && runner_->Finished(); }
   int ExitCode() const { return runner_->ExitCode(); }
   State& state() { return app_->state(); }
+  const RadioModel& model() const { return app_->model(); }
+  const StatusDisplay& display() const { return app_->display(); }
   Vantrel& app() { return *app_; }
   // The simulated transceiver (state and front panel) behind the link.
   sim::Ts440& radio() { return *link->ts440(); }

@@ -45,7 +45,7 @@ TEST_F(OpsScenario, IncrStoresTheNewOffsetBeforeTheReport) {
   Open(4);
   SetSilent(true);  // no report: the record keeps what the operation wrote
   Keys("0.5\r", 2000);
-  EXPECT_EQ(state().ifRecord.substr(18, 5), "+0500");
+  EXPECT_EQ(model().offsetHz(), 500);
 }
 
 TEST_F(OpsScenario, IncrStepsArePaced) {
@@ -213,7 +213,7 @@ TEST_F(CopyTable, ExchangeSwapsTheVfos) {
   EXPECT_EQ(radio().state().vfoAMode, 1);
   EXPECT_EQ(radio().state().vfoBFreq, 14195000);
   EXPECT_EQ(radio().state().vfoBMode, 2);
-  EXPECT_EQ(state().vfoMode[1], "2");
+  EXPECT_EQ(model().vfo[1].mode, kenwood::Mode::kUsb);
 }
 
 TEST_F(CopyTable, CopyTakesTheModeJustSetOnTheVfoInUse) {

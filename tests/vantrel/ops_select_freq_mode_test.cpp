@@ -238,7 +238,7 @@ TEST_F(OpsScenario, ModeOfTheOtherVfoIsRememberedAndTheRadioFollows) {
   Keys("b");
   EXPECT_EQ(Text(20, 4, 18), "TR B (LUCFAR):    ");
   Keys("c");
-  EXPECT_EQ(state().vfoMode[1], "3");
+  EXPECT_EQ(model().vfo[1].mode, kenwood::Mode::kCw);
   EXPECT_EQ(radio().state().vfoBMode, 3);
   EXPECT_EQ(radio().state().function, 2);
 }

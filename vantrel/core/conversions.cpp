@@ -1,69 +1,11 @@
-// Frequency, mode and number conversions shared by the status display and
-// the operations.
+// Number conversions of the field input and the menu table.
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "vantrel/core/program.h"
 
 namespace vantrel {
-
-namespace {
-
-constexpr const char* kModeNames = "   LSBUSBCW FM AM FSK";
-
-// Character at 1-based position pos, or a blank beyond the end.
-char At(const std::string& text, int pos) {
-  return pos >= 1 && static_cast<std::size_t>(pos) <= text.size() ? text[pos - 1] : ' ';
-}
-
-}  // namespace
-
-std::string FormatFrequency(const std::string& digits, int freqStart) {
-  std::string out;
-  for (int i = 0; i < 7; ++i) {
-    if (i == 2 || i == 5) out += '.';
-    out += At(digits, freqStart + i);
-  }
-  if (out[0] == '0') out[0] = ' ';
-  return out;
-}
-
-std::string FrequencyDigits(const std::string& display) {
-  std::string d = display;
-  d.resize(9, ' ');
-  if (d[0] == ' ') d[0] = '0';
-  return "000" + d.substr(0, 2) + d.substr(3, 3) + d.substr(7, 2) + "0";
-}
-
-std::string ModeName(const std::string& digit) {
-  if (digit.size() != 1 || digit[0] < '0' || digit[0] > '6') return "   ";
-  return std::string(kModeNames + 3 * (digit[0] - '0'), 3);
-}
-
-std::string ModeDigitFromName(const std::string& name) {
-  // Only whole entries of the table count; anything else is mode 0.
-  const std::string table = kModeNames;
-  for (int digit = 0; digit <= 6; ++digit) {
-    if (table.compare(3 * digit, 3, name) == 0 && name.size() == 3) {
-      return std::string(1, static_cast<char>('0' + digit));
-    }
-  }
-  return "0";
-}
-
-std::string ApplyOffset(const std::string& display, const std::string& ifRecord) {
-  std::string offset;
-  for (int pos = 19; pos <= 23; ++pos) offset += At(ifRecord, pos);
-  double hz = TextToNumber(FrequencyDigits(display)) + TextToNumber(offset);
-  auto sum = static_cast<std::int64_t>(std::llround(hz));
-  if (sum < 0) sum = 0;
-  if (sum > 99999999999LL) sum = 99999999999LL;
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%011lld", static_cast<long long>(sum));
-  return FormatFrequency(buffer, 4);
-}
 
 double TextToNumber(std::string_view text) {
   std::size_t i = 0;

@@ -8,6 +8,8 @@
 // and is dropped at once.
 #include "vantrel/core/link.h"
 
+#include <utility>
+
 #include "common/serial.h"
 #include "kenwood/digits.h"
 #include "kenwood/messages.h"
@@ -147,8 +149,8 @@ void Link::DropNoise() {
 }
 
 void Link::KeepReport(const std::string& report) {
-  if (Usable(report)) {
-    keptReport_ = report;
+  if (auto parsed = kenwood::IfReport::Parse(report)) {
+    keptReport_ = parsed;
   } else {
     ++garbledDropped_;
   }
@@ -213,7 +215,7 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
   }
 }
 
-std::optional<std::string> Link::AwaitReport() {
+std::optional<kenwood::IfReport> Link::AwaitReport() {
   // Noise or a garbled report dropped meanwhile means that the transceiver
   // (or the line) did send something.
   const std::uint64_t droppedBefore = noiseDropped_ + garbledDropped_;
@@ -226,11 +228,7 @@ std::optional<std::string> Link::AwaitReport() {
       DropNoise();
     }
     SerialWaiting();
-    if (keptReport_) {
-      std::optional<std::string> report = std::move(keptReport_);
-      keptReport_.reset();
-      return report;
-    }
+    if (keptReport_) return std::exchange(keptReport_, std::nullopt);
     // What came instead of a report was noise: no report, and no time-out
     // for a transceiver that did send something.
     const bool dropped = noiseDropped_ + garbledDropped_ != droppedBefore;

@@ -58,10 +58,16 @@ class Link {
   // sends meanwhile are kept for the next status update. Throws LinkFailure
   // when none comes within the guard.
   std::string Exchange(std::string_view command, std::size_t length);
+  // The same, the answer read by the library: kenwood::IfReport,
+  // VfoFrequency or MemoryRecord (Exchange returns only answers that read).
+  template <class Message>
+  Message Ask(std::string_view command) {
+    return *Message::Parse(Exchange(command, Message::kLength));
+  }
   // The next IF report, one kept during an exchange first; none when only
   // line noise or a garbled report came. Throws LinkFailure when nothing at
   // all comes within the guard.
-  std::optional<std::string> AwaitReport();
+  std::optional<kenwood::IfReport> AwaitReport();
 
   // Serial-arrival trap: while on or held, any change of the number of
   // characters waiting marks a status update as pending.
@@ -106,7 +112,7 @@ class Link {
   // waiting), and the latest IF report that came while another answer was
   // awaited.
   std::string inbox_;
-  std::optional<std::string> keptReport_;
+  std::optional<kenwood::IfReport> keptReport_;
   bool answerAwaited_ = false;  // Exchange is waiting for its answer
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;

@@ -6,13 +6,18 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/files.h"
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "kenwood/mode.h"
 #include "vantrel/core/link.h"
+#include "vantrel/core/radio_model.h"
+#include "vantrel/ops/memory_list.h"
+#include "vantrel/ui/status_display.h"
 
 namespace vantrel {
 
@@ -40,27 +45,6 @@ struct State {
   int answerLength = 0;
   std::string answer;
 
-  // Transceiver status.
-  std::string ifRecord;
-  std::string ifPrevious;
-  int functionCode = 0;
-  int lastVfo = 0;
-  std::string splitDigit;
-  int splitOn = 0;
-  std::string modeDigit;
-  int ritOn = 0;
-  int xitOn = 0;
-  std::string memoryChannel;
-  int splitChannel = 0;
-  std::array<std::string, 2> vfoMode;
-  std::string vfoAAnswer, vfoBAnswer;
-  std::string memRxAnswer, memTxAnswer;
-  std::string memChannelShown;
-  std::array<std::string, 4> sourceLine;
-  std::array<std::string, 4> sourceLineMode;
-  std::array<int, 4> lineChanged{};
-  int layoutRow = 0;
-
   // Screen: the box rectangle (inclusive frame edges) and the clock row.
   int boxTop = 0, boxBottom = 0, boxLeft = 0, boxRight = 0;
   std::string shownTime, shownDate, shownFileName;
@@ -85,13 +69,11 @@ struct State {
 enum MenuRow { kMenuSelect = 1, kMenuFreq, kMenuMode, kMenuIncr, kMenuCopy, kMenuFiles, kMenuBar };
 const char* MenuDefinition(int row);
 
-// A source snapshot for COPY.
+// A source snapshot for COPY: what a VFO line or a memory entry holds.
 struct CopySnapshot {
-  int kind = 0;          // 0 VFO, 1 memory entry
-  std::string text;      // 13 characters: frequency, blank, mode
-  std::string frequency; // 11 digits of hertz
-  std::string modeDigit; // one digit
-  bool valid = false;    // 11 digits and a known mode: safe to put into a command
+  std::string text;  // 13 characters: frequency, blank, mode name
+  std::int64_t hz = 0;
+  kenwood::Mode mode = kenwood::Mode::kNone;
 };
 
 class Vantrel {
@@ -108,6 +90,12 @@ class Vantrel {
   const State& state() const { return s_; }
   common::TrapKeyboard& keyboard() { return keyboard_; }
   const Link& link() const { return link_; }
+  // What the program knows of the transceiver, and what the status display
+  // last drew.
+  RadioModel& model() { return model_; }
+  const RadioModel& model() const { return model_; }
+  StatusDisplay& display() { return display_; }
+  const StatusDisplay& display() const { return display_; }
 
   // --- core/startup.cpp ---
   void ProgramStart();  // ends with the main screen; throws LinkFailure
@@ -122,7 +110,11 @@ class Vantrel {
   // An exchange of an operation or of the start-up: the key traps go off
   // (the function and cursor keys are ordinary keys until the next pass of
   // the main loop), then the link's exchange. Throws LinkFailure.
-  std::string SendCommand(std::string_view command, std::size_t answerLength);
+  template <class Message>
+  Message SendCommand(std::string_view command) {
+    DisableKeyTraps();
+    return link_.Ask<Message>(command);
+  }
   // The "I/O Error" box, centred during the start-up, else in the
   // lower-left panel.
   void DrawLinkErrorBox();
@@ -140,7 +132,6 @@ class Vantrel {
   void ClearBox();
   void RestorePanel();
   void DrawMainScreen();
-  void ShowStatus();
   void RefreshReadouts();
   void ShowMemoryPage();
 
@@ -174,20 +165,17 @@ class Vantrel {
   // --- ops/frequency_entry.cpp ---
   void SetFrequency();
   void ReadFrequencyField();
-  // Read-change-write of one channel half (half: 0 receive, 1 transmit;
-  // index: its memory-list index) with a new 11-digit frequency.
-  void RewriteMemoryChannel(int half, const std::string& channel, int index,
-                            const std::string& newFrequency);
+  // Read-change-write of one channel half (index: the memory-list index of
+  // its receive half) with a new frequency.
+  void RewriteMemoryChannel(kenwood::MemoryHalf half, int channel, int index, std::int64_t hz);
 
   // --- ops/mode_setting.cpp ---
   void SetSourceMode();
-  // The same with a new mode digit.
-  void RewriteMemoryChannelMode(int half, const std::string& channel, int index,
-                                const std::string& modeDigit);
+  // The same with a new mode.
+  void RewriteMemoryChannelMode(kenwood::MemoryHalf half, int channel, int index, kenwood::Mode mode);
 
   // --- ops/increment_tuning.cpp ---
   void IncrementTune();
-  void ShowIncrementStatus();
   void OffsetStepUp();
   void OffsetStepDown();
   void VfoStepUp();
@@ -197,7 +185,9 @@ class Vantrel {
 
   // --- ops/copy_exchange.cpp ---
   void CopyExchange();
-  CopySnapshot ResolveCopySource(const std::string& source);
+  // None for a source whose values cannot go into a command (a damaged
+  // memory entry, a VFO line not filled yet).
+  std::optional<CopySnapshot> ResolveCopySource(const std::string& source);
   void CopyToVfo(const CopySnapshot& from, const std::string& to);
   void CopyToMemory(const CopySnapshot& from, const std::string& to);
 
@@ -237,6 +227,8 @@ class Vantrel {
   State s_;
   common::TrapKeyboard keyboard_;
   Link link_;
+  RadioModel model_;
+  StatusDisplay display_;
   bool restarted_ = false;  // a start-up after the first
   std::string exitMessage_;
 
@@ -247,32 +239,10 @@ class Vantrel {
   friend class VantrelTestAccess;
 };
 
-// Conversions shared by the status display and the operations (core/conversions.cpp).
-// Display form "MM.kkk.hh" of frequency digits starting at freqStart (1-based).
-std::string FormatFrequency(const std::string& digits, int freqStart);
-// 11-digit hertz string of a 9-character display frequency.
-std::string FrequencyDigits(const std::string& display);
-// Three-character mode name of a mode digit ("   " for 0 or anything else).
-std::string ModeName(const std::string& digit);
-// Mode digit of a three-character mode name.
-std::string ModeDigitFromName(const std::string& name);
-// Display frequency moved by the signed offset in ifRecord positions 19-23.
-std::string ApplyOffset(const std::string& display, const std::string& ifRecord);
-
 // BASIC-style number conversions: text to number reads blanks, a sign,
 // digits and one point up to the first other character (0 when none);
 // number to text gives a leading blank or "-" and the shortest decimal form.
 double TextToNumber(std::string_view text);
 std::string NumberToText(double value);
-
-// The source list layouts: 14 rows of five (label code, source code) pairs
-// (core/status.cpp). Label codes 0 "TR ", 1 "RX ", 2 "TX ", 3 rule; source
-// codes 0-3 the source lines, 4 a rule.
-extern const std::array<std::array<std::array<int, 2>, 5>, 14> displayLayoutTable;
-
-// Memory list entries (ops/memory_list.cpp): the label of entry 0-109
-// ("00f".."89f", "90r", "90t", .. "99t") and a cleared entry with it.
-std::string MemoryEntryLabel(int index);
-std::string ClearedMemoryEntry(int index);
 
 }  // namespace vantrel

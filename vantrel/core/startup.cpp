@@ -6,6 +6,7 @@
 
 #include "common/files.h"
 #include "common/serial.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -37,11 +38,6 @@ int Vantrel::Run() {
     }
     RestartProgram();
   }
-}
-
-std::string Vantrel::SendCommand(std::string_view command, std::size_t answerLength) {
-  DisableKeyTraps();
-  return link_.Exchange(command, answerLength);
 }
 
 void Vantrel::DrawLinkErrorBox() {
@@ -196,15 +192,13 @@ void Vantrel::ProgramStart() {
 
   // Initial state.
   s_.quitRequested = 0;
-  s_.splitOn = 0;
-  s_.memChannelShown = "zz";
-  s_.vfoAAnswer = s_.vfoBAnswer = std::string(14, 'z');
-  s_.memRxAnswer = s_.memTxAnswer = std::string(24, 'z');
   s_.startupPhase = 1;
-  s_.sourceLine = {std::string(14, ' ') + "VA", std::string(14, ' ') + "VB", std::string(16, ' '),
-                   std::string(16, ' ')};
-  // The lines lost their mode names, so the next update writes them again.
-  s_.sourceLineMode = {};
+  // Nothing read yet in this start: the first status update rebuilds every
+  // line it reads.
+  model_.split = false;
+  for (auto& vfo : model_.vfo) vfo.hz.reset();
+  model_.memory = {};
+  display_.StartAfresh();
 
   // The port, and the transceiver's own reports off while it is read.
   const std::string device = options_.deviceGiven ? options_.device
@@ -220,30 +214,29 @@ void Vantrel::ProgramStart() {
   }
   SendWithLineEnd("ai0;");
 
-  // The current state.
-  s_.ifRecord = SendCommand("if;", 38);
-
-  // The modes of both VFOs.
-  const char function = s_.ifRecord[30];
-  if (function == '2') {
-    SendPlain("fn1;");
-    s_.vfoMode[1] = SendCommand("if;", 38).substr(29, 1);
-    SendPlain("fn0;");
-    const std::string vfoA = SendCommand("if;", 38);
-    s_.splitOn = s_.ifRecord[32] == '1' ? 1 : 0;
-    s_.lastVfo = 0;
-    s_.vfoMode[0] = vfoA.substr(29, 1);
-    SendPlain("fn2;");
+  // The current state, and the modes of both VFOs: the other VFO (or, in
+  // memory mode, both) is selected for a moment and read.
+  using kenwood::IfReport;
+  using kenwood::Vfo;
+  const IfReport first = SendCommand<IfReport>("if;");
+  model_.status = first;
+  model_.split = first.split;
+  if (first.function == kenwood::Function::kMemory) {
+    SendPlain(FunctionCommand(Vfo::kB));
+    model_.vfoState(Vfo::kB).mode = SendCommand<IfReport>("if;").mode;
+    SendPlain(FunctionCommand(Vfo::kA));
+    model_.vfoState(Vfo::kA).mode = SendCommand<IfReport>("if;").mode;
+    model_.lastVfo = Vfo::kA;
+    SendPlain(FunctionCommand(kenwood::Function::kMemory));
   } else {
-    const int f = function == '1' ? 1 : 0;
-    s_.splitOn = s_.ifRecord[32] == '1' ? 1 : 0;
-    s_.lastVfo = f;
-    s_.vfoMode[f] = s_.ifRecord.substr(29, 1);
-    SendPlain(f == 0 ? "fn1;" : "fn0;");
-    s_.vfoMode[1 - f] = SendCommand("if;", 38).substr(29, 1);
-    SendPlain(f == 0 ? "fn0;" : "fn1;");
+    const Vfo inUse = *model_.VfoInUse();
+    const Vfo other = inUse == Vfo::kA ? Vfo::kB : Vfo::kA;
+    model_.lastVfo = inUse;
+    model_.vfoState(inUse).mode = first.mode;
+    SendPlain(FunctionCommand(other));
+    model_.vfoState(other).mode = SendCommand<IfReport>("if;").mode;
+    SendPlain(FunctionCommand(inUse));
   }
-  s_.functionCode = function == '2' ? 2 : s_.lastVfo;
 
   // The memory list. A time-out while the transceiver's channels are read
   // (first use) still shows its box centred on a cleared screen.

@@ -2,45 +2,51 @@
 // exchanges them. Sources are VFO A, VFO B (their status display lines) and
 // memory-list entries; a memory destination is written into the list and the
 // memory file first, then into the transceiver's channel.
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
 namespace vantrel {
 
-CopySnapshot Vantrel::ResolveCopySource(const std::string& source) {
+std::optional<CopySnapshot> Vantrel::ResolveCopySource(const std::string& source) {
   CopySnapshot snap;
+  std::optional<std::int64_t> hz;
+  std::optional<kenwood::Mode> mode;
   if (source == "A" || source == "B") {
-    snap.kind = 0;
-    snap.text = ops::Mid(s_.sourceLine[source == "A" ? 0 : 1], 1, 13);
+    // What the VFO's line shows.
+    const SourceLine& line = display_.lines[source == "A" ? kLineVfoA : kLineVfoB];
+    snap.text = line.Text().substr(0, 13);
+    hz = kenwood::ParseDisplayFrequency(snap.text.substr(0, 9));
+    mode = line.mode.value_or(kenwood::Mode::kNone);
   } else {
-    snap.kind = 1;
-    int index = std::stoi(source);
-    snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(index)], 5, 13);
+    snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(std::stoi(source))], 5, 13);
+    hz = EntryFrequency(snap.text);
+    mode = EntryMode(snap.text);
   }
-  snap.frequency = FrequencyDigits(snap.text.substr(0, 9));
-  snap.modeDigit = ModeDigitFromName(snap.text.substr(10, 3));
   // A damaged file entry (or a VFO line not yet filled) must not put its
   // characters into a command.
-  snap.valid = ops::IsSendable(snap.frequency, snap.text.substr(10, 3));
+  if (!hz || !mode) return std::nullopt;
+  snap.hz = *hz;
+  snap.mode = *mode;
   return snap;
 }
 
 void Vantrel::CopyToVfo(const CopySnapshot& from, const std::string& to) {
-  if (!from.valid) return;
-  const int vfo = to == "A" ? 0 : 1;
-  SendWithLineEnd("f" + to + from.frequency + ";");
-  if (vfo == s_.functionCode) {
-    SendPlain("md" + from.modeDigit + ";");
+  const auto vfo = to == "A" ? kenwood::Vfo::kA : kenwood::Vfo::kB;
+  SendWithLineEnd(kenwood::VfoFrequency{vfo, from.hz}.Encode('f'));
+  if (model_.VfoInUse() == vfo) {
+    SendPlain(ModeCommand(from.mode));
   } else {
-    SendPlain("fn" + std::to_string(vfo) + ";");
-    SendPlain("md" + from.modeDigit + ";");
-    s_.vfoMode[vfo] = from.modeDigit;
-    SendPlain(std::string("fn") + ops::CharAt(s_.ifRecord, 31) + ";");
+    SendPlain(FunctionCommand(vfo));
+    SendPlain(ModeCommand(from.mode));
+    model_.vfoState(vfo).mode = from.mode;
+    SendPlain(FunctionCommand(model_.function()));
   }
 }
 
 void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
-  if (!from.valid) return;
   const int index = std::stoi(to);
   s_.entryIndex = index;
   s_.entryText = from.text;
@@ -48,17 +54,17 @@ void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
 
   // Entries 0-90 are channels 00-90 (receive); above that the halves of
   // channels 90-99 alternate, receive at even offsets from 90.
-  std::string channel = ops::TwoDigits(index);
-  bool transmit = false;
+  int channel = index;
+  auto half = kenwood::MemoryHalf::kReceive;
   if (index >= 91) {
-    channel = ops::TwoDigits((index - 90) / 2 + 90);
-    transmit = (index - 90) % 2 != 0;
+    channel = (index - 90) / 2 + 90;
+    if ((index - 90) % 2 != 0) half = kenwood::MemoryHalf::kTransmit;
   }
-  std::string command = SendCommand((transmit ? "mr10" : "mr00") + channel + ";", 24);
-  command.replace(6, 11, from.frequency);
-  command[17] = from.modeDigit.empty() ? '0' : from.modeDigit[0];
-  command[1] = 'w';
-  SendPlain(command);
+  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
+  // Written back as read but for frequency and mode.
+  record.hz = from.hz;
+  record.mode = from.mode;
+  SendPlain(record.Encode("Mw"));
 }
 
 void Vantrel::CopyExchange() {
@@ -87,7 +93,7 @@ void Vantrel::CopyExchange() {
         p_.screen.PrintAt(atRow, s_.boxLeft + 3, label + " (A,B,M,##):   ");
         ops::AskField(*this, atRow, s_.boxLeft + 20, 3, 7);
       } while (s_.fieldInvalid == 1);
-      if (s_.answer.empty() || !readFrom || ResolveCopySource(s_.answer).valid) return s_.answer;
+      if (s_.answer.empty() || !readFrom || ResolveCopySource(s_.answer)) return s_.answer;
       RejectField();
     }
   };
@@ -102,17 +108,20 @@ void Vantrel::CopyExchange() {
     return;
   }
 
-  // Both snapshots are taken before anything is written, so an exchange swaps.
-  const CopySnapshot one = ResolveCopySource(first);
-  const CopySnapshot two = ResolveCopySource(second);
-  auto copy = [&](const CopySnapshot& from, const CopySnapshot& toSnap, const std::string& to) {
-    if (toSnap.kind == 0)
-      CopyToVfo(from, to);
+  // Both snapshots are taken before anything is written, so an exchange
+  // swaps. A source that is not read (the destination of a copy) may be
+  // damaged: it is simply overwritten.
+  const std::optional<CopySnapshot> one = ResolveCopySource(first);
+  const std::optional<CopySnapshot> two = ResolveCopySource(second);
+  auto copy = [&](const std::optional<CopySnapshot>& from, const std::string& to) {
+    if (!from) return;
+    if (to == "A" || to == "B")
+      CopyToVfo(*from, to);
     else
-      CopyToMemory(from, to);
+      CopyToMemory(*from, to);
   };
-  copy(one, two, second);
-  if (exchange) copy(two, one, first);
+  copy(one, second);
+  if (exchange) copy(two, first);
   CloseOperationMenu();
 }
 

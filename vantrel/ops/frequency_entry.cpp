@@ -2,6 +2,9 @@
 // takes one "FA"/"FB" command; a memory channel half is read, its frequency
 // digits replaced and written back, and the memory list entry, its file
 // record and its screen line follow.
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
@@ -29,7 +32,7 @@ void Vantrel::SetFrequency() {
     CloseOperationMenu();
     return;
   }
-  const std::string source = choice == 3 ? s_.memoryChannel : s_.answer;
+  const std::string source = choice == 3 ? ops::ChannelText(model_.memoryChannel()) : s_.answer;
   const int promptRow = row + 1;
   const int promptColumn = s_.boxLeft + 3;
 
@@ -46,7 +49,10 @@ void Vantrel::SetFrequency() {
 
   if (choice == 1 || choice == 2) {
     std::string frequency = askFrequency(promptRow, "TR ", s_.boxLeft + 9);
-    if (!frequency.empty()) SendPlain((choice == 1 ? "FA" : "FB") + frequency + ";");
+    if (!frequency.empty()) {
+      const auto vfo = choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB;
+      SendPlain(kenwood::VfoFrequency{vfo, *kenwood::ParseWireFrequency(frequency)}.Encode());
+    }
     CloseOperationMenu();
     return;
   }
@@ -57,36 +63,38 @@ void Vantrel::SetFrequency() {
     return;
   }
   const int channel = std::stoi(source);
-  const int index = ops::ChannelIndex(channel);
-  const bool split = (choice == 3 && s_.splitChannel == 1) || channel >= 90;
+  const int index = ChannelIndex(channel);
+  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || channel >= kFirstSplitChannel;
+  using kenwood::MemoryHalf;
   if (!split) {
     std::string frequency = askFrequency(promptRow, "TR ", s_.boxLeft + 10);
     if (!frequency.empty()) {
-      RewriteMemoryChannel(0, source, index, frequency);
+      RewriteMemoryChannel(MemoryHalf::kReceive, channel, index, *kenwood::ParseWireFrequency(frequency));
     }
   } else {
     std::string receive = askFrequency(promptRow, "RX ", s_.boxLeft + 10);
     std::string transmit = askFrequency(promptRow + 1, "TX ", s_.boxLeft + 10);
-    if (!receive.empty()) RewriteMemoryChannel(0, source, index, receive);
-    if (!transmit.empty()) RewriteMemoryChannel(1, source, index, transmit);
+    if (!receive.empty()) {
+      RewriteMemoryChannel(MemoryHalf::kReceive, channel, index, *kenwood::ParseWireFrequency(receive));
+    }
+    if (!transmit.empty()) {
+      RewriteMemoryChannel(MemoryHalf::kTransmit, channel, index, *kenwood::ParseWireFrequency(transmit));
+    }
   }
   CloseOperationMenu();
 }
 
-void Vantrel::RewriteMemoryChannel(int half, const std::string& channel, int index,
-                                   const std::string& newFrequency) {
-  std::string command = SendCommand((half == 0 ? "mr00" : "mr10") + channel + ";", 24);
-  if (command[17] == '0') command[17] = '1';  // an empty channel gets LSB
-  if (half == 0)
-    command.replace(1, 3, "w00");
-  else
-    command.replace(1, 2, "w1");
-  command.replace(6, 11, newFrequency);
-  SendPlain(command);
+void Vantrel::RewriteMemoryChannel(kenwood::MemoryHalf half, int channel, int index, std::int64_t hz) {
+  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
+  if (record.mode == kenwood::Mode::kNone) record.mode = kenwood::Mode::kLsb;  // an empty channel gets LSB
+  // Written back as read but for the frequency; the receive half as bank 0.
+  record.half = half;
+  if (half == kenwood::MemoryHalf::kReceive) record.channel.bank = 0;
+  record.hz = hz;
+  SendPlain(record.Encode("Mw"));
 
-  s_.entryText = FormatFrequency(newFrequency.substr(3), 1) + " " +
-                 ModeName(std::string(1, command[17]));
-  s_.entryIndex = index + half;
+  s_.entryText = EntryText(hz, record.mode);
+  s_.entryIndex = index + static_cast<int>(half);
   UpdateMemoryEntry();
 }
 

@@ -1,37 +1,27 @@
 // INCR (F4) and the cursor keys: RIT and XIT switches, the offset (stepped
-// in 10 Hz units by "ru;"/"rd;") and single steps of the VFO in use. The IF
-// record and the stored VFO answer are edited at once so that the screen
-// shows the new values before the transceiver reports them.
+// in 10 Hz units by "ru;"/"rd;") and single steps of the VFO in use. The
+// status in the model and the VFO answer the display was built from are
+// changed at once, so that the screen shows the new values before the
+// transceiver reports them; its next report replaces them.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
 namespace vantrel {
 
 namespace {
-
-// Makes sure positions 19-25 and 30-31 of the IF record can be edited and read.
-void EnsureIfRecord(std::string& ifRecord) {
-  if (ifRecord.size() < 38) ifRecord.resize(38, '0');
-}
-
-// Offset in hertz as the IF record holds it: a sign and four digits
-// (510 is +0510, -10 is -0010, 0 is +0000).
-std::string OffsetText(long hertz) {
-  std::string digits = std::to_string(std::labs(hertz));
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return (hertz < 0 ? "-" : "+") + digits.substr(digits.size() - 4);
-}
-
+// The offset keys keep the offset within +-1270 Hz.
+constexpr int kOffsetStepLimitHz = 1260;
+constexpr int kOffsetStepHz = 10;
 }  // namespace
 
 void Vantrel::IncrementTune() {
   OpenOperationMenu("RTCQ", kMenuIncr, true);
-  EnsureIfRecord(s_.ifRecord);
-  const double currentKhz = TextToNumber(s_.ifRecord.substr(18, 5)) / 1000;
+  const double currentKhz = model_.offsetHz() / 1000.0;
   const int row = s_.boxTop + s_.itemCount + 2;
   const int column = s_.boxLeft + 11;
   do {
@@ -39,28 +29,25 @@ void Vantrel::IncrementTune() {
   } while (s_.fieldInvalid == 1);
   MatchKey();
 
+  kenwood::IfReport& status = model_.EditableStatus();
   if (s_.answer.empty() || s_.choiceIndex == 4) {
     // nothing to do
-  } else if (s_.choiceIndex == 1 || s_.choiceIndex == 2) {
-    const std::size_t p = s_.choiceIndex == 1 ? 23 : 24;  // RIT, XIT switch in the record
-    const std::string name = s_.choiceIndex == 1 ? "rt" : "xt";
-    if (s_.ifRecord[p] == '0') {
-      SendPlain(name + "1;");
-      s_.ifRecord[p] = '1';
-    } else {
-      SendPlain(name + "0;");
-      s_.ifRecord[p] = '0';
-    }
+  } else if (s_.choiceIndex == 1) {
+    SendPlain(kenwood::SwitchText("rt", !status.rit));
+    status.rit = !status.rit;
+  } else if (s_.choiceIndex == 2) {
+    SendPlain(kenwood::SwitchText("xt", !status.xit));
+    status.xit = !status.xit;
   } else if (s_.choiceIndex == 3) {
     SendPlain("rc;");
-    s_.ifRecord.replace(18, 5, "+0000");
-    ShowIncrementStatus();
+    status.offsetHz = 0;
+    ShowIncrementStatus(p_.screen, model_, display_);
   } else {
     // A step in kilohertz; the offset moves there in 10 Hz steps.
     const double x = TextToNumber(s_.answer);
     const long target = std::lround(x * 100);
     const double steps = static_cast<double>(target) - currentKhz * 100;
-    s_.ifRecord.replace(18, 5, OffsetText(target * 10));
+    status.offsetHz = static_cast<int>(target) * kOffsetStepHz;
     const long count = std::lround(std::fabs(steps));
     for (long i = 0; i < count; ++i) {
       SendPlain(steps < 0 ? "rd;" : "ru;");
@@ -70,60 +57,30 @@ void Vantrel::IncrementTune() {
   CloseOperationMenu();
 }
 
-void Vantrel::ShowIncrementStatus() {
-  EnsureIfRecord(s_.ifRecord);
-  const std::string switches = s_.ifRecord.substr(23, 2);
-  const char* word = switches == "00" ? "No" : switches == "01" ? "TX" : switches == "10" ? "RX" : "TR";
-  const int cursorRow = p_.screen.CursorRow();
-  const int cursorCol = p_.screen.CursorCol();
-  // The increment line follows the labelled source lines of the layout shown.
-  int labelled = 0;
-  if (s_.layoutRow >= 0 && s_.layoutRow < static_cast<int>(displayLayoutTable.size())) {
-    for (const auto& line : displayLayoutTable[static_cast<std::size_t>(s_.layoutRow)])
-      if (line[0] != 3) ++labelled;
-  }
-  if (labelled == 0) labelled = 3;
-  p_.screen.PrintAt(labelled + 4, 23,
-                    std::string(word) + " Increment.." + s_.ifRecord.substr(18, 2) + "." +
-                        s_.ifRecord.substr(20, 2));
-  p_.screen.Locate(cursorRow, cursorCol);
-}
-
 void Vantrel::OffsetStepUp() {
-  EnsureIfRecord(s_.ifRecord);
-  const long offset = std::lround(TextToNumber(s_.ifRecord.substr(18, 5)));
-  if (offset > 1260) return;
+  const int offset = model_.offsetHz();
+  if (offset > kOffsetStepLimitHz) return;
   SendPlain("ru;");
-  s_.ifRecord.replace(18, 5, OffsetText(offset + 10));
-  ShowIncrementStatus();
+  model_.EditableStatus().offsetHz = offset + kOffsetStepHz;
+  ShowIncrementStatus(p_.screen, model_, display_);
 }
 
 void Vantrel::OffsetStepDown() {
-  EnsureIfRecord(s_.ifRecord);
-  const long offset = std::lround(TextToNumber(s_.ifRecord.substr(18, 5)));
-  if (offset < -1260) return;
+  const int offset = model_.offsetHz();
+  if (offset < -kOffsetStepLimitHz) return;
   SendWithLineEnd("rd;");
-  s_.ifRecord.replace(18, 5, OffsetText(offset - 10));
-  ShowIncrementStatus();
+  model_.EditableStatus().offsetHz = offset - kOffsetStepHz;
+  ShowIncrementStatus(p_.screen, model_, display_);
 }
-
-namespace {
-bool IsVfoAnswer(const std::string& answer) {
-  if (answer.size() != 14) return false;
-  for (std::size_t i = 2; i < 13; ++i)
-    if (answer[i] < '0' || answer[i] > '9') return false;
-  return true;
-}
-}  // namespace
 
 void Vantrel::VfoStepUp() {
-  if (s_.functionCode == 2) return;
+  if (model_.function() == kenwood::Function::kMemory) return;
   SendPlain("up;");
   StepVfoReadout(1);
 }
 
 void Vantrel::VfoStepDown() {
-  if (s_.functionCode == 2) return;
+  if (model_.function() == kenwood::Function::kMemory) return;
   SendPlain("dn;");
   StepVfoReadout(-1);
 }
@@ -132,26 +89,28 @@ void Vantrel::VfoStepDown() {
 // them in FM and AM) without waiting for the transceiver's report.
 void Vantrel::StepVfoReadout(int step) {
   keyboard_.ReadKey();  // one auto-repeat key less to serve
-  if (s_.functionCode != 0 && s_.functionCode != 1) return;
-  std::string& stored = s_.functionCode == 0 ? s_.vfoAAnswer : s_.vfoBAnswer;
+  const auto vfo = model_.VfoInUse();
+  if (!vfo) return;
+  auto& shown = display_.vfoAnswer[static_cast<std::size_t>(*vfo)];
   // Before the first "fa;"/"fb;" answer there is no frequency to move.
-  if (!IsVfoAnswer(stored)) return;
-  EnsureIfRecord(s_.ifRecord);
-  long value = std::stol(stored.substr(5, 7));
-  const char mode = s_.ifRecord[29];
-  if (mode == '4' || mode == '5') step *= 10;
-  value = std::clamp(value + step, 0L, 9999999L);
-  std::string text = std::to_string(value);
-  text.insert(0, 7 - text.size(), '0');
-  // The hertz digit becomes "1" so that the next report, whatever it says,
-  // is seen as a change and redraws the read-outs.
-  stored.replace(5, 8, text + "1");
-  const std::string display = FormatFrequency(text, 1);
-  const std::string withOffset = ApplyOffset(display, s_.ifRecord);
+  if (!shown) return;
+  const kenwood::Mode mode = model_.status ? model_.status->mode : kenwood::Mode::kNone;
+  if (mode == kenwood::Mode::kFm || mode == kenwood::Mode::kAm) step *= 10;
+  // The digits from 10 MHz to 10 Hz, in tens of hertz.
+  constexpr std::int64_t kFieldUnits = 10'000'000;
+  const std::int64_t tens = std::clamp<std::int64_t>(shown->hz / 10 % kFieldUnits + step, 0, kFieldUnits - 1);
+  // The hertz digit becomes 1, which the transceiver never reports, so that
+  // its next answer is seen as a change and redraws the read-outs.
+  shown->hz = shown->hz / (10 * kFieldUnits) * (10 * kFieldUnits) + tens * 10 + 1;
+  const std::string display = kenwood::DisplayFrequency(tens * 10);
+  const std::string withOffset = WithOffset(display, model_.offsetHz());
+  // The switches as reported, not as INCR may have set them since.
+  const bool rit = model_.lastReport && model_.lastReport->rit;
+  const bool xit = model_.lastReport && model_.lastReport->xit;
   p_.screen.PrintAt(2, 26, display);
-  p_.screen.PrintAt(3, 5, s_.ritOn == 0 ? display : withOffset);
-  if (s_.splitOn == 1) return;
-  p_.screen.PrintAt(7, 5, s_.xitOn == 0 ? display : withOffset);
+  p_.screen.PrintAt(3, 5, rit ? withOffset : display);
+  if (model_.split) return;
+  p_.screen.PrintAt(7, 5, xit ? withOffset : display);
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "kenwood/messages.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
@@ -95,23 +96,24 @@ void Vantrel::ListMemoryFiles() {
 }
 
 void Vantrel::LoadTableIntoRadio() {
-  for (int i = 0; i < 110; ++i) {
-    const std::string& entry = s_.memoryTable[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kMemoryEntries; ++i) {
+    const std::string text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(i)], 5, 13);
     // Channel and half follow from the entry's place in the list (for a
     // sound file they are what its label says).
     const std::string label = MemoryEntryLabel(i);
-    const std::string half = label[2] == 't' ? "10" : "00";
-    std::string frequency = FrequencyDigits(ops::Mid(entry, 5, 9));
-    const std::string modeName = ops::Mid(entry, 15, 3);
-    std::string mode = ModeDigitFromName(modeName);
+    kenwood::MemoryRecord record{
+        .half = label[2] == 't' ? kenwood::MemoryHalf::kTransmit : kenwood::MemoryHalf::kReceive,
+        .channel = {0, std::stoi(label.substr(0, 2))}};
     // A damaged entry (no frequency, or a mode name that is none of the
-    // six nor blank) goes to the transceiver as an empty channel.
-    const long value = ops::IsSendable(frequency, modeName) ? std::stol(frequency) : 0;
-    if (value < 30000 || value > 30000000) {
-      frequency = "00000000000";
-      mode = "0";
+    // six nor blank) goes to the transceiver as an empty channel, as does
+    // a frequency outside 30 kHz to 30 MHz.
+    const auto hz = EntryFrequency(text);
+    const auto mode = EntryMode(text);
+    if (hz && mode && *hz >= 30000 && *hz <= 30000000) {
+      record.hz = *hz;
+      record.mode = *mode;
     }
-    SendPlain("mw" + half + label.substr(0, 2) + frequency + mode + "00000;");
+    SendPlain(record.Encode("mw"));
   }
 }
 
@@ -203,8 +205,11 @@ void Vantrel::MemoryFiles() {
       // configured; on port 1 a status update that is pending stays so.
       // The main loop arms the trap again.
       if (s_.portNumber == 2) link_.SetSerialTrap(common::TrapState::kOff);
-      for (int n = 0; n < 100; ++n) SendPlain("mw00" + ops::TwoDigits(n) + "00000000000000000;");
-      for (int n = 90; n < 100; ++n) SendPlain("mw10" + ops::TwoDigits(n) + "00000000000000000;");
+      for (const auto half : {kenwood::MemoryHalf::kReceive, kenwood::MemoryHalf::kTransmit}) {
+        for (int n = half == kenwood::MemoryHalf::kReceive ? 0 : kFirstSplitChannel; n < 100; ++n) {
+          SendPlain(kenwood::MemoryRecord{.half = half, .channel = {0, n}}.Encode("mw"));
+        }
+      }
     }
     break;
   }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "common/files.h"
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -48,6 +51,24 @@ std::string MemoryEntryLabel(int index) {
 }
 
 std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  0.000.00    "; }
+
+int ChannelIndex(int channel) { return channel < kFirstSplitChannel ? channel : 2 * channel - 90; }
+
+std::string EntryText(std::int64_t hz, kenwood::Mode mode) {
+  return kenwood::DisplayFrequency(hz) + " " + std::string(kenwood::PaddedModeName(mode));
+}
+
+std::optional<std::int64_t> EntryFrequency(std::string_view text) {
+  std::string display(text.substr(0, 9));
+  if (display.size() < 9) return std::nullopt;
+  display[2] = display[6] = '.';
+  return kenwood::ParseDisplayFrequency(display);
+}
+
+std::optional<kenwood::Mode> EntryMode(std::string_view text) {
+  if (text.size() < 13) return std::nullopt;
+  return kenwood::ModeFromPaddedName(text.substr(10, 3));
+}
 
 void Vantrel::OpenMemoryFile() {
   memoryFile_.Open(s_.memoryFileName, kRecordLength, common::RecordFile::Access::kReadWrite);
@@ -152,14 +173,10 @@ void Vantrel::ReadRadioMemories() {
   // Filled into a copy: a time-out part-way leaves the list as it was.
   std::array<std::string, 110> table = s_.memoryTable;
   for (int n = 0; n < 100; ++n) {
-    const std::string nn = TwoDigits(n);
-    for (int half = 0; half < (n >= 90 ? 2 : 1); ++half) {
-      const std::string a = SendCommand((half == 0 ? "mr00" : "mr10") + nn + ";", 24);
-      std::string mode = ModeName(a.substr(17, 1));
-      std::string frequency = FormatFrequency(a, 10);
-      std::string kind = n < 90 ? "f" : (half == 1 ? "t" : "r");
-      int index = n < 90 ? n : (half == 0 ? 2 * n - 90 : 2 * n - 89);
-      table[static_cast<std::size_t>(index)] = nn + kind + " " + frequency + " " + mode;
+    for (int half = 0; half < (n >= kFirstSplitChannel ? 2 : 1); ++half) {
+      const auto record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(static_cast<kenwood::MemoryHalf>(half), n));
+      const int index = ChannelIndex(n) + half;
+      table[static_cast<std::size_t>(index)] = MemoryEntryLabel(index) + " " + EntryText(record.hz, record.mode);
     }
   }
   s_.memoryTable = table;

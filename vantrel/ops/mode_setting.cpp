@@ -1,5 +1,8 @@
 // MODE (F3): sets the mode of VFO A, VFO B or a memory channel from one
 // letter of "LUCFAR" (its position is the mode digit).
+#include "kenwood/frequency_text.h"
+#include "kenwood/messages.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
@@ -24,33 +27,32 @@ void Vantrel::SetSourceMode() {
     CloseOperationMenu();
     return;
   }
-  const std::string source = choice == 3 ? s_.memoryChannel : s_.answer;
+  const std::string source = choice == 3 ? ops::ChannelText(model_.memoryChannel()) : s_.answer;
   s_.validKeys = kModeLetters;
   const int promptRow = row + 1;
   const int promptColumn = s_.boxLeft + 3;
   const int fieldColumn = s_.boxLeft + 19;
 
-  // One mode letter as its digit; "" when the key was Enter.
-  auto askMode = [&](int atRow, const std::string& prompt) {
+  // One mode letter as its mode; none when the key was Enter.
+  auto askMode = [&](int atRow, const std::string& prompt) -> std::optional<kenwood::Mode> {
     do {
       p_.screen.PrintAt(atRow, promptColumn, prompt);
       ops::AskField(*this, atRow, fieldColumn, 1, 1);
     } while (s_.fieldInvalid == 1);
-    if (s_.answer.empty()) return std::string();
-    return std::to_string(kModeLetters.find(s_.answer) + 1);
+    if (s_.answer.empty()) return std::nullopt;
+    return kenwood::kModes[kModeLetters.find(s_.answer)];
   };
 
   if (choice == 1 || choice == 2) {
-    const int vfo = choice - 1;
-    std::string digit = askMode(promptRow, "TR " + source + " (" + kModeLetters + "):   ");
-    if (!digit.empty()) {
-      if (vfo == s_.functionCode) {
-        SendPlain("md" + digit + ";");
+    const auto vfo = choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB;
+    if (const auto mode = askMode(promptRow, "TR " + source + " (" + kModeLetters + "):   ")) {
+      if (model_.VfoInUse() == vfo) {
+        SendPlain(ModeCommand(*mode));
       } else {
-        SendPlain("fn" + std::to_string(vfo) + ";");
-        SendPlain("md" + digit + ";");
-        s_.vfoMode[vfo] = digit;
-        SendPlain(std::string("fn") + ops::CharAt(s_.ifRecord, 31) + ";");
+        SendPlain(FunctionCommand(vfo));
+        SendPlain(ModeCommand(*mode));
+        model_.vfoState(vfo).mode = *mode;
+        SendPlain(FunctionCommand(model_.function()));
       }
     }
     CloseOperationMenu();
@@ -62,32 +64,32 @@ void Vantrel::SetSourceMode() {
     return;
   }
   const int channel = std::stoi(source);
-  const int index = ops::ChannelIndex(channel);
-  const bool split = (choice == 3 && s_.splitChannel == 1) || channel >= 90;
-  std::string receive, transmit;
+  const int index = ChannelIndex(channel);
+  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || channel >= kFirstSplitChannel;
+  std::optional<kenwood::Mode> receive, transmit;
   if (!split) {
     receive = askMode(promptRow, "TR " + source + " (" + kModeLetters + "):  ");
   } else {
     receive = askMode(promptRow, "RX " + source + " (" + kModeLetters + "):   ");
     transmit = askMode(promptRow + 1, "TX " + source + " (" + kModeLetters + "):   ");
   }
-  if (!receive.empty()) RewriteMemoryChannelMode(0, source, index, receive);
-  if (split && !transmit.empty()) RewriteMemoryChannelMode(1, source, index, transmit);
+  if (receive) RewriteMemoryChannelMode(kenwood::MemoryHalf::kReceive, channel, index, *receive);
+  if (split && transmit) RewriteMemoryChannelMode(kenwood::MemoryHalf::kTransmit, channel, index, *transmit);
   CloseOperationMenu();
 }
 
-void Vantrel::RewriteMemoryChannelMode(int half, const std::string& channel, int index,
-                                       const std::string& modeDigit) {
-  std::string command = SendCommand((half == 0 ? "mr00" : "mr10") + channel + ";", 24);
-  // An empty channel has no frequency to keep: give it 3.995 MHz.
-  if (TextToNumber(command.substr(9, 7)) == 0) command.replace(10, 4, "3995");
-  command.replace(1, 2, half == 0 ? "w0" : "w1");
-  command[17] = modeDigit.empty() ? '0' : modeDigit[0];
-  SendPlain(command);
+void Vantrel::RewriteMemoryChannelMode(kenwood::MemoryHalf half, int channel, int index, kenwood::Mode mode) {
+  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
+  // An empty channel (nothing from 10 MHz to 10 Hz) has no frequency to
+  // keep: its megahertz and kilohertz digits become 3.995 MHz.
+  if (kenwood::FrequencyField(record.hz) == "0000000") record.hz += 3'995'000;
+  // Written back as read but for the mode.
+  record.half = half;
+  record.mode = mode;
+  SendPlain(record.Encode("Mw"));
 
-  s_.entryText = FormatFrequency(command.substr(9, 8), 1) + " " +
-                 ModeName(std::string(1, command[17]));
-  s_.entryIndex = index + half;
+  s_.entryText = EntryText(record.hz, record.mode);
+  s_.entryIndex = index + static_cast<int>(half);
   UpdateMemoryEntry();
 }
 

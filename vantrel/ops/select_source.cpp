@@ -1,5 +1,7 @@
 // SELECT (F1): makes VFO A, VFO B, the memory or a typed memory channel the
 // operating source, or toggles split.
+#include "kenwood/messages.h"
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
 
@@ -29,20 +31,20 @@ void Vantrel::SelectSource() {
       SendPlain("fn2;");
       break;
     case 4:
-      if (s_.functionCode != 2) {
-        SendPlain(ops::CharAt(s_.ifRecord, 33) == '0' ? "sp1;" : "sp0;");
+      if (model_.function() != kenwood::Function::kMemory) {
+        SendPlain(kenwood::SwitchText("sp", !(model_.status && model_.status->split)));
       } else {
         // Split is set on a VFO: leave the memory for the change and return.
-        SendPlain("fn0;");
-        SendPlain(s_.splitOn == 0 ? "sp1;" : "sp0;");
-        SendPlain("fn2;");
+        SendPlain(FunctionCommand(kenwood::Function::kVfoA));
+        SendPlain(kenwood::SwitchText("sp", !model_.split));
+        SendPlain(FunctionCommand(kenwood::Function::kMemory));
       }
       break;
     case 5:
       break;
     default:  // a channel number
-      SendWithLineEnd("MC0" + s_.answer + ";");
-      SendWithLineEnd("fn2;");
+      SendWithLineEnd(kenwood::MemorySelect{{0, std::stoi(s_.answer)}}.Encode());
+      SendWithLineEnd(FunctionCommand(kenwood::Function::kMemory));
       break;
   }
   CloseOperationMenu();

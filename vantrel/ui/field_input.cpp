@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vantrel/core/program.h"
+#include "vantrel/ops/op_helpers.h"
 
 namespace vantrel {
 
@@ -151,7 +152,7 @@ void Vantrel::ReadField() {
         result = text;
         break;
       }
-      std::string number = text == "M" ? s_.memoryChannel : text;
+      std::string number = text == "M" ? ops::ChannelText(model_.memoryChannel()) : text;
       if (number.size() == 2 && AllDigits(number)) {
         int n = std::stoi(number);
         valid = true;

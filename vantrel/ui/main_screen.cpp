@@ -1,5 +1,5 @@
-// The main screen: the frame, the box primitives, the status display, the
-// clock row and the memory list.
+// The main screen: the frame, the box primitives, the clock row and the
+// memory list.
 #include <string>
 
 #include "vantrel/core/program.h"
@@ -13,11 +13,7 @@ std::string Repeat(int n, char c) { return std::string(static_cast<std::size_t>(
 constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
 constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
 constexpr char kTeeRight = '\xCC', kTeeLeft = '\xB9', kTeeDown = '\xCB', kTeeUp = '\xCA';
-constexpr char kThin = '\xB3', kRule = '\xC4';
-
-char At(const std::string& text, int pos) {
-  return pos >= 1 && static_cast<std::size_t>(pos) <= text.size() ? text[pos - 1] : ' ';
-}
+constexpr char kThin = '\xB3';
 
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -93,50 +89,6 @@ void Vantrel::DrawMainScreen() {
   s_.shownFileName.clear();
   s_.fileNameShown = false;
   ShowMemoryPage();
-}
-
-void Vantrel::ShowStatus() {
-  auto& sc = p_.screen;
-  static const std::string kLabels[4] = {"TR ", "RX ", "TX ", Repeat(3, kRule)};
-  const std::string sourceRule = Repeat(16, kRule);
-  auto source = [&](int code) {
-    return code >= 0 && code < 4 ? Padded(s_.sourceLine[static_cast<std::size_t>(code)], 16)
-                                 : sourceRule;
-  };
-  const auto& layout = displayLayoutTable[static_cast<std::size_t>(s_.layoutRow)];
-
-  int count = 0;
-  for (int k = 0; k < 5; ++k) {
-    const int label = layout[static_cast<std::size_t>(k)][0];
-    sc.PrintAt(k + 2, 23, kLabels[label] + source(layout[static_cast<std::size_t>(k)][1]));
-    if (label != 3) ++count;
-  }
-
-  std::string receive = source(layout[0][1]);
-  std::string transmit = layout[1][0] != 3 ? source(layout[1][1]) : receive;
-  std::string receiveMark = "   " + receive.substr(14, 2) + "   ";
-  std::string transmitMark = "   " + transmit.substr(14, 2) + "   ";
-  const std::string& r = s_.ifRecord;
-  if (At(r, 24) != '0') {
-    receive.replace(0, 9, ApplyOffset(receive.substr(0, 9), r));
-    receiveMark = receive.substr(14, 2) + " + RIT";
-  }
-  if (At(r, 25) != '0') {
-    transmit.replace(0, 9, ApplyOffset(transmit.substr(0, 9), r));
-    transmitMark = transmit.substr(14, 2) + " + XIT";
-  }
-  sc.PrintAt(3, 5, receive.substr(0, 13));
-  sc.PrintAt(4, 8, receiveMark);
-  sc.PrintAt(7, 5, transmit.substr(0, 13));
-  sc.PrintAt(8, 8, transmitMark);
-
-  const std::string switches = {At(r, 24), At(r, 25)};
-  const std::string state = switches == "00" ? "No" : switches == "01" ? "TX" : switches == "10" ? "RX" : "TR";
-  sc.PrintAt(count + 3, 23, Repeat(3, kRule) + sourceRule);
-  sc.PrintAt(count + 4, 23,
-             state + " Increment.." + At(r, 19) + At(r, 20) + "." + At(r, 21) + At(r, 22));
-  if (count == 3) sc.PrintAt(count + 5, 23, Repeat(19, ' '));
-  s_.lineChanged = {};
 }
 
 void Vantrel::RefreshReadouts() {
