@@ -33,6 +33,13 @@ constexpr int kCtrlLeft = 115;
 constexpr int kCtrlRight = 116;
 }  // namespace scan
 
+// Ordinary keys that are control characters.
+namespace key {
+constexpr char kBackspace = '\b';
+constexpr char kEnter = '\r';
+constexpr char kEscape = '\x1b';
+}  // namespace key
+
 // Two-character key text of an extended key.
 inline std::string ExtendedKey(int scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
@@ -48,6 +55,18 @@ class KeySource : public WakeSource {
 };
 
 enum class TrapState { kOff, kOn, kHeld };
+
+// The key traps of TrapKeyboard, by number.
+namespace trap {
+constexpr int FunctionKey(int n) { return n; }  // F1-F10 are 1-10
+constexpr int kF1 = FunctionKey(1);
+constexpr int kF10 = FunctionKey(10);
+constexpr int kUp = 11;
+constexpr int kLeft = 12;
+constexpr int kRight = 13;
+constexpr int kDown = 14;
+constexpr int kCount = 14;
+}  // namespace trap
 
 // Keyboard with function-key label strings and key traps. Traps 1-10 are
 // F1-F10, 11 cursor up, 12 left, 13 right, 14 down. A key whose trap is on or
@@ -77,8 +96,8 @@ class TrapKeyboard {
 
   KeySource& source_;
   Screen& screen_;
-  std::array<TrapState, 14> traps_{};
-  std::array<bool, 14> pending_{};
+  std::array<TrapState, trap::kCount> traps_{};
+  std::array<bool, trap::kCount> pending_{};
   std::deque<std::string> queue_;
 };
 
