@@ -1,67 +1,58 @@
 // vantrel's field input on arbitrary key sequences, for every field kind and
 // the letter sets the menus use. A field that reports itself valid must hold
 // a result of its kind's form.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "fuzz/vantrel_support.h"
 
 namespace {
 
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
+using vantrel::FieldEntry;
+using vantrel::FieldKind;
+
+bool IsLetterOf(const std::optional<char>& letter, const std::string& keys) {
+  return letter && keys.find(*letter) != std::string::npos;
 }
 
-bool IsLetterOf(const std::string& s, const std::string& keys) {
-  return s.size() == 1 && keys.find(s[0]) != std::string::npos;
-}
-
-void CheckResult(int kind, int width, const std::string& a, const std::string& validKeys) {
+// A valid entry holds one value of its kind's form.
+void CheckResult(FieldKind kind, int width, const FieldEntry& e, const std::string& validKeys) {
+  const int kindNumber = static_cast<int>(kind);
+  const int values = (e.letter ? 1 : 0) + (e.number ? 1 : 0) + (e.hz ? 1 : 0) + (e.kilohertz ? 1 : 0) +
+                     (e.name.empty() ? 0 : 1);
+  FUZZ_CHECK(values == 1, "kind %d gave %d values", kindNumber, values);
+  if (e.letter) {
+    const bool letterKind = kind == FieldKind::kLetter || kind == FieldKind::kMenuChoice ||
+                            kind == FieldKind::kIncrement || kind == FieldKind::kCopySource;
+    FUZZ_CHECK(letterKind && IsLetterOf(e.letter, validKeys), "kind %d gave letter %c", kindNumber, *e.letter);
+    FUZZ_CHECK(kind != FieldKind::kCopySource || *e.letter != 'M', "copy source M not resolved");
+    return;
+  }
   switch (kind) {
-    case 1:
-      // Valid when the text occurs within the letters (a one-letter field in every menu).
-      FUZZ_CHECK(validKeys.find(a) != std::string::npos, "kind 1 gave \"%s\"", a.c_str());
+    case FieldKind::kTwoDigits:
+    case FieldKind::kMenuChoice:
+      FUZZ_CHECK(e.number && *e.number >= 0 && *e.number <= 99, "kind %d gave no channel", kindNumber);
       break;
-    case 2:
-      FUZZ_CHECK(a.size() == 2 && AllDigits(a), "kind 2 gave \"%s\"", a.c_str());
+    case FieldKind::kFrequency:
+      FUZZ_CHECK(e.hz && *e.hz >= 30000 && *e.hz <= 29999999, "kind 4 gave no frequency in range");
       break;
-    case 3:
-      FUZZ_CHECK(IsLetterOf(a, validKeys) || (a.size() == 2 && AllDigits(a)), "kind 3 gave \"%s\"", a.c_str());
+    case FieldKind::kIncrement:
+      FUZZ_CHECK(e.kilohertz && *e.kilohertz >= -1.27 && *e.kilohertz <= 1.27, "kind 5 gave no step in range");
       break;
-    case 4: {
-      FUZZ_CHECK(a.size() == 11 && AllDigits(a), "kind 4 gave \"%s\"", a.c_str());
-      long long hz = std::atoll(a.c_str());
-      FUZZ_CHECK(hz >= 30000 && hz <= 29999999, "kind 4 gave %lld Hz", hz);
-      break;
-    }
-    case 5: {
-      if (IsLetterOf(a, validKeys)) break;
-      FUZZ_CHECK(a.size() >= 2 && (a[0] == '+' || a[0] == '-'), "kind 5 gave \"%s\"", a.c_str());
-      double v = std::atof(a.c_str());
-      FUZZ_CHECK(v >= -1.27 && v <= 1.27, "kind 5 gave \"%s\"", a.c_str());
+    case FieldKind::kFileName: {
+      FUZZ_CHECK(e.name.size() >= 3 && e.name.size() <= static_cast<std::size_t>(width), "kind 6 gave \"%s\"",
+                 e.name.c_str());
+      for (char c : e.name)
+        FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'), "kind 6 gave \"%s\"", e.name.c_str());
       break;
     }
-    case 6: {
-      FUZZ_CHECK(a.size() >= 3 && a.size() <= static_cast<std::size_t>(width), "kind 6 gave \"%s\"", a.c_str());
-      for (char c : a)
-        FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'), "kind 6 gave \"%s\"", a.c_str());
+    case FieldKind::kCopySource:
+      FUZZ_CHECK(e.number && *e.number >= 0 && *e.number <= 109, "kind 7 gave no memory-list index");
       break;
-    }
-    case 7: {
-      if (IsLetterOf(a, validKeys) && a != "M") break;
-      FUZZ_CHECK(AllDigits(a), "kind 7 gave \"%s\"", a.c_str());
-      int index = std::atoi(a.c_str());
-      FUZZ_CHECK(index >= 0 && index <= 109, "kind 7 gave index %d", index);
-      break;
-    }
     default:
-      FUZZ_CHECK(false, "kind %d reported valid", kind);
+      FUZZ_CHECK(false, "kind %d reported valid", kindNumber);
   }
 }
 
@@ -70,7 +61,7 @@ void CheckResult(int kind, int width, const std::string& a, const std::string& v
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char* const kLetterSets[] = {"ABMSQ", "ABMQ", "RTCQ", "CEQ", "LONCQ", "ABMSQ"};
   fuzz::Input in(data, size);
-  int kind = in.Byte() % 9;  // 1-7, and two kinds that do not exist
+  const auto kind = static_cast<FieldKind>(in.Byte() % 9);  // the seven kinds, and two that do not exist
   int width = 1 + in.Byte() % 9;
   std::string validKeys = kLetterSets[in.Byte() % 6];
   int channel = in.Byte() % 100;
@@ -80,27 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vp.serial.Open(common::SerialSettings{"/dev/fuzz", 4800, 1});
   vantrel::Vantrel app(vp.platform, vantrel::Options{"/dev/fuzz", true});
   fuzz::InitAfterStartup(app);
-  app.model().lastReport = kenwood::IfReport{.memoryChannel = channel};
-  auto& s = app.state();
-  s.fieldRow = 19;
-  s.fieldColumn = 12;
-  s.fieldKind = kind;
-  s.answerLength = width;
-  s.validKeys = validKeys;
+  const vantrel::Field field{.row = 19, .column = 12, .width = width, .kind = kind, .letters = validKeys,
+                             .currentChannel = channel};
   vp.keys.TypeAt(0, keys);
   vp.keys.TypeAt(500, "\r");
   fuzz::KeysForPrompts(vp, 5000);
   bool finished = false;
+  std::optional<FieldEntry> entry;
   {
     common::testing::ProgramRunner run(vp, [&] {
-      app.ReadField();
+      entry = app.ReadField(field);
       return 0;
     });
     run.RunFor(6000);
     finished = run.Finished();
   }
   FUZZ_CHECK(finished, "field input did not end after Enter and further keys");
-  if (s.fieldInvalid == 0 && !s.answer.empty()) CheckResult(kind, width, s.answer, validKeys);
-  FUZZ_CHECK(s.fieldInvalid == 0 || s.fieldInvalid == 1, "fieldInvalid %d", s.fieldInvalid);
+  if (entry && !entry->Empty()) CheckResult(kind, width, *entry, validKeys);
   return 0;
 }

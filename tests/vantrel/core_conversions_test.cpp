@@ -55,14 +55,5 @@ TEST(Conversions, TextToNumber) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToNumber(c.text), c.value) << c.text;
 }
 
-TEST(Conversions, NumberToText) {
-  struct Case {
-    double value;
-    const char* text;
-  } cases[] = {{0, " 0"}, {5, " 5"}, {-1, "-1"}, {0.5, " .5"}, {-0.05, "-.05"}, {1.27, " 1.27"},
-               {100, " 100"}, {14.25, " 14.25"}, {510, " 510"}};
-  for (const auto& c : cases) EXPECT_EQ(NumberToText(c.value), c.text) << c.value;
-}
-
 }  // namespace
 }  // namespace vantrel

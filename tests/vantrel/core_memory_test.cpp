@@ -82,9 +82,7 @@ TEST_F(MemoryListTest, UpdateRewritesOneRecordAndThePageShown) {
     SCOPED_TRACE(c.index);
     const std::string before = ReadFile("TEST.MRY");
     const std::string screenBefore = Text(13) + Text(14);
-    program.state().entryIndex = c.index;
-    program.state().entryText = " 7.050.00 CW ";
-    program.UpdateMemoryEntry();
+    program.UpdateMemoryEntry(c.index, " 7.050.00 CW ");
     EXPECT_EQ(program.state().memoryTable[static_cast<std::size_t>(c.index)],
               MemoryEntryLabel(c.index) + "  7.050.00 CW ");
     std::string expected = before;
@@ -103,9 +101,7 @@ TEST_F(MemoryListTest, UpdateRewritesOneRecordAndThePageShown) {
 TEST_F(MemoryListTest, UpdateOfShortFileWritesItWhole) {
   WriteFile("TEST.MRY", "00f 14.195.00 USB");
   program.LoadMemoryFile();
-  program.state().entryIndex = 60;
-  program.state().entryText = "14.070.00 FSK";
-  program.UpdateMemoryEntry();
+  program.UpdateMemoryEntry(60, "14.070.00 FSK");
   const std::string file = ReadFile("TEST.MRY");
   ASSERT_EQ(file.size(), 1870u);
   EXPECT_EQ(file.substr(0, 17), "00f 14.195.00 USB");

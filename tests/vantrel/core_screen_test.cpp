@@ -1,5 +1,6 @@
 // Title screen, main screen frame, clock row, label line, pull-downs and
 // the box primitives.
+#include <optional>
 #include <string>
 
 #include "tests/vantrel/fixture.h"
@@ -87,14 +88,12 @@ class DrawingTest : public VantrelScenario {
 };
 
 TEST_F(DrawingTest, PullDownTitleItemsAndKeys) {
-  program.DrawPullDown(kMenuSelect);
-  EXPECT_EQ(program.state().itemCount, 6);
+  EXPECT_EQ(program.DrawPullDown(kMenuSelect), 6);
   EXPECT_EQ(Text(13, 5, 16), "Source Selection");
   EXPECT_EQ(Text(14, 3, 21), "VFO A" + std::string(15, '.') + "A");
   EXPECT_EQ(Text(18, 3, 21), "Memory Number" + std::string(6, '.') + "##");
   EXPECT_EQ(Text(19, 3, 21), "Quit" + std::string(16, '.') + "Q");
-  program.DrawPullDown(kMenuCopy);
-  EXPECT_EQ(program.state().itemCount, 3);
+  EXPECT_EQ(program.DrawPullDown(kMenuCopy), 3);
   EXPECT_EQ(Text(13, 2, 23), "      Source Copy      ");
   EXPECT_EQ(Text(18, 2, 23), std::string(23, ' ')) << "the earlier items are gone";
   program.DrawPullDown(kMenuIncr);
@@ -102,39 +101,33 @@ TEST_F(DrawingTest, PullDownTitleItemsAndKeys) {
 }
 
 TEST_F(DrawingTest, ValidKeysPutTheQuitLetterOnF10) {
-  program.state().validKeys = "ABMSQ";
-  program.ShowValidKeys();
+  program.ShowValidKeys("ABMSQ");
   EXPECT_EQ(Text(25), "1 A     2 B     3 M     4 S     5       6       7       8       9       10 Q    ");
   program.ShowMenuKeys();
   EXPECT_EQ(vp.screen.KeyLabel(9), "M TOG");
 }
 
-TEST_F(DrawingTest, MatchKeyAcceptsBothCases) {
-  program.state().validKeys = "LONCQ";
+TEST(Menus, ChoiceIndexAcceptsBothCases) {
   struct Case {
-    const char* answer;
+    std::optional<char> letter;
     int index;
-  } cases[] = {{"L", 1}, {"o", 2}, {"Q", 5}, {"q", 5}, {"x", 0}, {"", 0}, {"LO", 0}, {"1", 0}};
+  } cases[] = {{'L', 1}, {'o', 2}, {'Q', 5}, {'q', 5}, {'x', 0}, {std::nullopt, 0}, {'1', 0}};
   for (const auto& c : cases) {
-    program.state().answer = c.answer;
-    program.MatchKey();
-    EXPECT_EQ(program.state().choiceIndex, c.index) << c.answer;
+    EXPECT_EQ(ChoiceIndex("LONCQ", c.letter), c.index) << c.letter.value_or('-');
   }
 }
 
 TEST_F(DrawingTest, BoxAndClearBoxKeepToTheRectangle) {
   for (int row = 1; row <= 24; ++row) vp.screen.PrintAt(row, 1, std::string(80, 'x'));
-  auto& s = program.state();
-  s.boxTop = 3, s.boxBottom = 6, s.boxLeft = 10, s.boxRight = 14;
-  program.ClearBox();
-  program.DrawBox();
+  const Box box{.top = 3, .left = 10, .bottom = 6, .right = 14};
+  ClearBox(vp.screen, box);
+  DrawBox(vp.screen, box);
   EXPECT_EQ(Text(2, 9, 7), "xxxxxxx");
   EXPECT_EQ(Text(3, 9, 7), "x\xC9\xCD\xCD\xCD\xBBx");
   EXPECT_EQ(Text(4, 9, 7), "x\xBA   \xBAx");
   EXPECT_EQ(Text(5, 9, 7), "x\xBA   \xBAx");
   EXPECT_EQ(Text(6, 9, 7), "x\xC8\xCD\xCD\xCD\xBCx");
   EXPECT_EQ(Text(7, 9, 7), "xxxxxxx");
-  s.boxTop = 12, s.boxBottom = 24, s.boxLeft = 1, s.boxRight = 25;
   program.RestorePanel();
   EXPECT_EQ(Text(16, 7, 13), "\xDB\xDB\xDB\xDB \xDC\xDF \xDC\xDC\xDC\xDC\xDC");
   EXPECT_EQ(Text(13, 2, 5), "     ");

@@ -17,6 +17,9 @@
 #include "vantrel/core/link.h"
 #include "vantrel/core/radio_model.h"
 #include "vantrel/ops/memory_list.h"
+#include "vantrel/ui/field_input.h"
+#include "vantrel/ui/main_screen.h"
+#include "vantrel/ui/menus.h"
 #include "vantrel/ui/status_display.h"
 
 namespace vantrel {
@@ -41,33 +44,22 @@ struct State {
   int shellReturned = 0;
   int startupPhase = 0;
 
-  // Field input.
-  int answerLength = 0;
-  std::string answer;
-
-  // Screen: the box rectangle (inclusive frame edges) and the clock row.
-  int boxTop = 0, boxBottom = 0, boxLeft = 0, boxRight = 0;
+  // Screen: the clock row.
   std::string shownTime, shownDate, shownFileName;
   bool fileNameShown = false;
-
-  // Menus and field input.
-  std::string validKeys;
-  int choiceIndex = 0;
-  int itemCount = 0;  // items of the pull-down last drawn (prompt row = itemCount + 14)
-  int fieldRow = 0, fieldColumn = 0, fieldKind = 0;
-  int fieldInvalid = 0;
 
   // Memory list and files.
   std::array<std::string, 110> memoryTable;
   std::string memoryFileName;
   int memoryPage = 0;
-  int entryIndex = 0;
-  std::string entryText;
 };
 
-// The built-in menu table: pull-down rows 1-6 and the menu bar (row 7).
-enum MenuRow { kMenuSelect = 1, kMenuFreq, kMenuMode, kMenuIncr, kMenuCopy, kMenuFiles, kMenuBar };
-const char* MenuDefinition(int row);
+// Where an operation's selection prompt goes: two rows below the last item
+// of its pull-down, at column 12.
+struct MenuPrompt {
+  int row = 0;
+  int column = 0;
+};
 
 // A source snapshot for COPY: what a VFO line or a memory entry holds.
 struct CopySnapshot {
@@ -128,9 +120,7 @@ class Vantrel {
   void StatusUpdate();
 
   // --- ui/main_screen.cpp ---
-  void DrawBox();
-  void ClearBox();
-  void RestorePanel();
+  void RestorePanel();  // the lower-left panel blank, with the small logo
   void DrawMainScreen();
   void RefreshReadouts();
   void ShowMemoryPage();
@@ -142,40 +132,63 @@ class Vantrel {
   // --- ui/main_loop.cpp ---
   // Runs passes until QUIT (returns true) or a restart is due (returns false).
   bool MainLoop();
-  void ShowMenuKeys();
-  void ShowValidKeys();
-  void DrawPullDown(int menuRow);
-  void MatchKey();
   void DisableKeyTraps();
   void RunExternal(const std::string& commandLine);  // LOG and CNTL
 
+  // --- ui/menus.cpp ---
+  void ShowMenuKeys();
+  // The letters on the label line, the last one (Quit) on F10.
+  void ShowValidKeys(std::string_view letters);
+  // A pull-down in the lower-left panel; returns its item count.
+  int DrawPullDown(MenuRow menuRow);
+
   // --- ui/field_input.cpp ---
-  void ReadField();
-  // The invalid-entry path of the field just read: two beeps, "Invalid:
-  // Press a Key", the field blanked, fieldInvalid 1.
-  void RejectField();
+  // Edits the field and checks it; none after the invalid-entry path (two
+  // beeps, "Invalid: Press a Key" on the row below, a key, the field
+  // blanked), so that the caller asks again.
+  std::optional<FieldEntry> ReadField(const Field& field);
+  // That invalid-entry path, for an entry the caller refuses.
+  void RejectField(const Field& field);
 
   // --- ops/operation_frame.cpp ---
-  void OpenOperationMenu(const std::string& letters, int menuRow, bool drawFrame);
+  // Key traps and auto-information off, the letters on the label line, the
+  // panel's frame (unless drawFrame is false) and the pull-down.
+  MenuPrompt OpenOperationMenu(std::string_view letters, MenuRow menuRow, bool drawFrame);
   void CloseOperationMenu();
+
+  // The operations' command paths below take their values as parameters and
+  // prompt for nothing, so that any caller can use them.
 
   // --- ops/select_source.cpp ---
   void SelectSource();
+  void SelectFunction(kenwood::Function function);  // "fn0;" .. "fn2;"
+  // Split on or off ("sp1;"/"sp0;"); in memory mode on VFO A and back.
+  void SetSplit(bool on);
+  void SelectChannel(int channel);  // "MC0nn;" and memory mode
 
   // --- ops/frequency_entry.cpp ---
   void SetFrequency();
-  void ReadFrequencyField();
-  // Read-change-write of one channel half (index: the memory-list index of
-  // its receive half) with a new frequency.
-  void RewriteMemoryChannel(kenwood::MemoryHalf half, int channel, int index, std::int64_t hz);
+  // A frequency field (beep first); none after an invalid entry.
+  std::optional<FieldEntry> ReadFrequencyField(int row, int column);
+  void SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz);  // "FA..."/"FB..."
+  // Read-change-write of one channel half with a new frequency; its memory
+  // list entry, file record and screen line follow. Throws LinkFailure.
+  void RewriteMemoryFrequency(kenwood::MemoryHalf half, int channel, std::int64_t hz);
 
   // --- ops/mode_setting.cpp ---
   void SetSourceMode();
-  // The same with a new mode.
-  void RewriteMemoryChannelMode(kenwood::MemoryHalf half, int channel, int index, kenwood::Mode mode);
+  // "md" on the VFO, selecting it for the moment when it is not in use.
+  void SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode);
+  // The same as RewriteMemoryFrequency with a new mode.
+  void RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode);
 
   // --- ops/increment_tuning.cpp ---
   void IncrementTune();
+  void SetRit(bool on);  // "rt1;"/"rt0;"
+  void SetXit(bool on);  // "xt1;"/"xt0;"
+  void ClearOffset();    // "rc;"
+  // The offset stepped to `target` (units of 10 Hz) by "ru;"/"rd;".
+  void StepOffsetTo(long target);
   void OffsetStepUp();
   void OffsetStepDown();
   void VfoStepUp();
@@ -185,11 +198,12 @@ class Vantrel {
 
   // --- ops/copy_exchange.cpp ---
   void CopyExchange();
-  // None for a source whose values cannot go into a command (a damaged
-  // memory entry, a VFO line not filled yet).
-  std::optional<CopySnapshot> ResolveCopySource(const std::string& source);
-  void CopyToVfo(const CopySnapshot& from, const std::string& to);
-  void CopyToMemory(const CopySnapshot& from, const std::string& to);
+  // A copy source (a VFO letter or a memory-list index); none for one whose
+  // values cannot go into a command (a damaged memory entry, a VFO line not
+  // filled yet).
+  std::optional<CopySnapshot> ResolveCopySource(const FieldEntry& source);
+  void CopyToVfo(const CopySnapshot& from, kenwood::Vfo to);
+  void CopyToMemory(const CopySnapshot& from, int index);
 
   // --- ops/memory_list.cpp, ops/memory_files.cpp ---
   void OpenMemoryFile();  // memoryFileName as file 2, for reading and writing; it must exist
@@ -198,7 +212,10 @@ class Vantrel {
   bool ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table);
   void LoadMemoryFile();
   void SaveMemoryFile();  // throws common::FileError; the old file stays then
-  void UpdateMemoryEntry();
+  // Entry `index` (0-109) takes the 13 characters of `text` after its
+  // label; its file record is rewritten and its screen line too, when on
+  // the page shown. A file that cannot be written is reported in the box.
+  void UpdateMemoryEntry(int index, const std::string& text);
   void ReadRadioMemories();
   void FirstUseMemoryFile();
   // Start-up: the stored memory file, or the first use when there is none
@@ -229,6 +246,7 @@ class Vantrel {
   Link link_;
   RadioModel model_;
   StatusDisplay display_;
+  int lastFieldRow_ = 0;  // an operation's messages go below its last field
   bool restarted_ = false;  // a start-up after the first
   std::string exitMessage_;
 
@@ -239,10 +257,8 @@ class Vantrel {
   friend class VantrelTestAccess;
 };
 
-// BASIC-style number conversions: text to number reads blanks, a sign,
-// digits and one point up to the first other character (0 when none);
-// number to text gives a leading blank or "-" and the shortest decimal form.
+// A number from text as BASIC's VAL reads it: blanks, a sign, digits and
+// one point up to the first other character; 0 when there is none.
 double TextToNumber(std::string_view text);
-std::string NumberToText(double value);
 
 }  // namespace vantrel

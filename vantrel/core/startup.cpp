@@ -41,23 +41,16 @@ int Vantrel::Run() {
 }
 
 void Vantrel::DrawLinkErrorBox() {
+  const Box box = s_.startupPhase != 0 ? kCentredBox : kPanelBox;
   if (s_.startupPhase != 0) {
-    s_.boxTop = 3;
-    s_.boxBottom = 15;
-    s_.boxLeft = 29;
-    s_.boxRight = 53;
     p_.screen.Clear();
-    DrawBox();
+    DrawBox(p_.screen, box);
   } else {
-    s_.boxTop = 12;
-    s_.boxBottom = 24;
-    s_.boxLeft = 1;
-    s_.boxRight = 25;
-    ClearBox();
+    ClearBox(p_.screen, box);
   }
   for (int i = 0; i < 3; ++i) p_.screen.Beep();
-  const int top = s_.boxTop;
-  const int left = s_.boxLeft;
+  const int top = box.top;
+  const int left = box.left;
   p_.screen.PrintAt(top + 1, left + 8, "I/O Error");
   p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
   p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
@@ -122,12 +115,8 @@ std::string Vantrel::WaitForKey() {
 }
 
 void Vantrel::InstallationPrompt() {
-  s_.boxTop = 3;
-  s_.boxBottom = 15;
-  s_.boxLeft = 29;
-  s_.boxRight = 53;
   p_.screen.Clear();
-  DrawBox();
+  DrawBox(p_.screen, kCentredBox);
   for (int i = 0; i < 3; ++i) p_.screen.Beep();
   p_.screen.PrintAt(4, 35, "INSTALLATION");
   p_.screen.PrintAt(6, 31, "The 440 Vantrel has");
@@ -252,11 +241,7 @@ void Vantrel::ProgramStart() {
   // The main screen.
   p_.screen.Clear();
   DrawSmallLogo();
-  s_.boxTop = 12;
-  s_.boxBottom = 24;
-  s_.boxLeft = 1;
-  s_.boxRight = 25;
-  DrawBox();
+  DrawBox(p_.screen, kPanelBox);
   s_.memoryPage = 55;
   DrawMainScreen();
   ShowMenuKeys();

@@ -10,18 +10,18 @@
 
 namespace vantrel {
 
-std::optional<CopySnapshot> Vantrel::ResolveCopySource(const std::string& source) {
+std::optional<CopySnapshot> Vantrel::ResolveCopySource(const FieldEntry& source) {
   CopySnapshot snap;
   std::optional<std::int64_t> hz;
   std::optional<kenwood::Mode> mode;
-  if (source == "A" || source == "B") {
+  if (source.letter) {
     // What the VFO's line shows.
-    const SourceLine& line = display_.lines[source == "A" ? kLineVfoA : kLineVfoB];
+    const SourceLine& line = display_.lines[source.letter == 'B' ? kLineVfoB : kLineVfoA];
     snap.text = line.Text().substr(0, 13);
     hz = kenwood::ParseDisplayFrequency(snap.text.substr(0, 9));
     mode = line.mode.value_or(kenwood::Mode::kNone);
-  } else {
-    snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(std::stoi(source))], 5, 13);
+  } else if (source.number) {
+    snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(*source.number)], 5, 13);
     hz = EntryFrequency(snap.text);
     mode = EntryMode(snap.text);
   }
@@ -33,25 +33,13 @@ std::optional<CopySnapshot> Vantrel::ResolveCopySource(const std::string& source
   return snap;
 }
 
-void Vantrel::CopyToVfo(const CopySnapshot& from, const std::string& to) {
-  const auto vfo = to == "A" ? kenwood::Vfo::kA : kenwood::Vfo::kB;
-  SendWithLineEnd(kenwood::VfoFrequency{vfo, from.hz}.Encode('f'));
-  if (model_.VfoInUse() == vfo) {
-    SendPlain(ModeCommand(from.mode));
-  } else {
-    SendPlain(FunctionCommand(vfo));
-    SendPlain(ModeCommand(from.mode));
-    model_.vfoState(vfo).mode = from.mode;
-    SendPlain(FunctionCommand(model_.function()));
-  }
+void Vantrel::CopyToVfo(const CopySnapshot& from, kenwood::Vfo to) {
+  SendWithLineEnd(kenwood::VfoFrequency{to, from.hz}.Encode('f'));
+  SetVfoMode(to, from.mode);
 }
 
-void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
-  const int index = std::stoi(to);
-  s_.entryIndex = index;
-  s_.entryText = from.text;
-  UpdateMemoryEntry();
-
+void Vantrel::CopyToMemory(const CopySnapshot& from, int index) {
+  UpdateMemoryEntry(index, from.text);
   // Entries 0-90 are channels 00-90 (receive); above that the halves of
   // channels 90-99 alternate, receive at even offsets from 90.
   int channel = index;
@@ -68,42 +56,40 @@ void Vantrel::CopyToMemory(const CopySnapshot& from, const std::string& to) {
 }
 
 void Vantrel::CopyExchange() {
-  OpenOperationMenu("CEQ", kMenuCopy, true);
-  const int row = s_.boxTop + s_.itemCount + 2;
-  const int column = s_.boxLeft + 11;
-  do {
-    p_.screen.PrintAt(row, column, "  ");
-    ops::AskField(*this, row, column, 1, 1);
-  } while (s_.fieldInvalid == 1);
-  MatchKey();
-  const int operation = s_.choiceIndex;
+  constexpr std::string_view kLetters = "CEQ";
+  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuCopy, true);
+  const Field field{.row = at.row, .column = at.column, .width = 1, .kind = FieldKind::kLetter,
+                    .letters = kLetters};
+  const int operation =
+      ChoiceIndex(kLetters, ops::AskUntilValid(*this, field, [&] { p_.screen.PrintAt(at.row, at.column, "  "); }).letter);
   if (operation == 0 || operation >= 3) {
     CloseOperationMenu();
     return;
   }
 
   const bool exchange = operation == 2;
-  s_.validKeys = "ABM";
-  // Asks for one source; "" when the field was left empty. A source whose
-  // values are read (readFrom) must hold a frequency and a mode that can
-  // go on the wire; otherwise it is refused as an invalid entry.
-  auto askSource = [&](int atRow, const std::string& label, bool readFrom) {
+  // Asks for one source; none when the field was left empty. A source
+  // whose values are read (readFrom) must hold a frequency and a mode that
+  // can go on the wire; otherwise it is refused as an invalid entry.
+  auto askSource = [&](int row, const std::string& label, bool readFrom) -> std::optional<FieldEntry> {
+    const Field sourceField{.row = row, .column = kPanelBox.left + 20, .width = 3, .kind = FieldKind::kCopySource,
+                            .letters = "ABM", .currentChannel = model_.memoryChannel()};
     for (;;) {
-      do {
-        p_.screen.PrintAt(atRow, s_.boxLeft + 3, label + " (A,B,M,##):   ");
-        ops::AskField(*this, atRow, s_.boxLeft + 20, 3, 7);
-      } while (s_.fieldInvalid == 1);
-      if (s_.answer.empty() || !readFrom || ResolveCopySource(s_.answer)) return s_.answer;
-      RejectField();
+      const FieldEntry source = ops::AskUntilValid(*this, sourceField, [&] {
+        p_.screen.PrintAt(row, kPanelBox.left + 3, label + " (A,B,M,##):   ");
+      });
+      if (source.Empty()) return std::nullopt;
+      if (!readFrom || ResolveCopySource(source)) return source;
+      RejectField(sourceField);
     }
   };
-  const std::string first = askSource(row + 1, exchange ? "Src1" : "From", true);
-  if (first.empty()) {
+  const auto first = askSource(at.row + 1, exchange ? "Src1" : "From", true);
+  if (!first) {
     CloseOperationMenu();
     return;
   }
-  const std::string second = askSource(row + 2, exchange ? "Src2" : "  To", exchange);
-  if (second.empty()) {
+  const auto second = askSource(at.row + 2, exchange ? "Src2" : "  To", exchange);
+  if (!second) {
     CloseOperationMenu();
     return;
   }
@@ -111,17 +97,17 @@ void Vantrel::CopyExchange() {
   // Both snapshots are taken before anything is written, so an exchange
   // swaps. A source that is not read (the destination of a copy) may be
   // damaged: it is simply overwritten.
-  const std::optional<CopySnapshot> one = ResolveCopySource(first);
-  const std::optional<CopySnapshot> two = ResolveCopySource(second);
-  auto copy = [&](const std::optional<CopySnapshot>& from, const std::string& to) {
+  const std::optional<CopySnapshot> one = ResolveCopySource(*first);
+  const std::optional<CopySnapshot> two = ResolveCopySource(*second);
+  auto copy = [&](const std::optional<CopySnapshot>& from, const FieldEntry& to) {
     if (!from) return;
-    if (to == "A" || to == "B")
-      CopyToVfo(*from, to);
+    if (to.letter)
+      CopyToVfo(*from, to.letter == 'B' ? kenwood::Vfo::kB : kenwood::Vfo::kA);
     else
-      CopyToMemory(*from, to);
+      CopyToMemory(*from, *to.number);
   };
-  copy(one, second);
-  if (exchange) copy(two, first);
+  copy(one, *second);
+  if (exchange) copy(two, *first);
   CloseOperationMenu();
 }
 

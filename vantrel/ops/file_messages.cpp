@@ -43,7 +43,7 @@ std::string ShortReason(const common::FileError& error) {
 
 void Vantrel::ReportFileError(const common::FileError& error, const std::string& notDone) {
   auto& screen = p_.screen;
-  const int row = s_.fieldRow + 1;
+  const int row = lastFieldRow_ + 1;
   std::string what = error.name() + " not " + notDone;
   what.resize(kBoxText, ' ');
   std::string why = ShortReason(error) + ": Press a Key";

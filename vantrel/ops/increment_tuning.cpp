@@ -20,41 +20,52 @@ constexpr int kOffsetStepHz = 10;
 }  // namespace
 
 void Vantrel::IncrementTune() {
-  OpenOperationMenu("RTCQ", kMenuIncr, true);
-  const double currentKhz = model_.offsetHz() / 1000.0;
-  const int row = s_.boxTop + s_.itemCount + 2;
-  const int column = s_.boxLeft + 11;
-  do {
-    ops::AskField(*this, row, column, 5, 5);
-  } while (s_.fieldInvalid == 1);
-  MatchKey();
-
-  kenwood::IfReport& status = model_.EditableStatus();
-  if (s_.answer.empty() || s_.choiceIndex == 4) {
-    // nothing to do
-  } else if (s_.choiceIndex == 1) {
-    SendPlain(kenwood::SwitchText("rt", !status.rit));
-    status.rit = !status.rit;
-  } else if (s_.choiceIndex == 2) {
-    SendPlain(kenwood::SwitchText("xt", !status.xit));
-    status.xit = !status.xit;
-  } else if (s_.choiceIndex == 3) {
-    SendPlain("rc;");
-    status.offsetHz = 0;
-    ShowIncrementStatus(p_.screen, model_, display_);
-  } else {
-    // A step in kilohertz; the offset moves there in 10 Hz steps.
-    const double x = TextToNumber(s_.answer);
-    const long target = std::lround(x * 100);
-    const double steps = static_cast<double>(target) - currentKhz * 100;
-    status.offsetHz = static_cast<int>(target) * kOffsetStepHz;
-    const long count = std::lround(std::fabs(steps));
-    for (long i = 0; i < count; ++i) {
-      SendPlain(steps < 0 ? "rd;" : "ru;");
-      Pause(25);
-    }
+  constexpr std::string_view kLetters = "RTCQ";
+  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuIncr, true);
+  const Field field{.row = at.row, .column = at.column, .width = 5, .kind = FieldKind::kIncrement,
+                    .letters = kLetters};
+  const FieldEntry entry = ops::AskUntilValid(*this, field, [] {});
+  switch (ChoiceIndex(kLetters, entry.letter)) {
+    case 1:
+      SetRit(!model_.rit());
+      break;
+    case 2:
+      SetXit(!model_.xit());
+      break;
+    case 3:
+      ClearOffset();
+      break;
+    default:  // Quit, nothing, or a step in kilohertz
+      if (entry.kilohertz) StepOffsetTo(std::lround(*entry.kilohertz * 100));
+      break;
   }
   CloseOperationMenu();
+}
+
+void Vantrel::SetRit(bool on) {
+  SendPlain(kenwood::SwitchText("rt", on));
+  model_.EditableStatus().rit = on;
+}
+
+void Vantrel::SetXit(bool on) {
+  SendPlain(kenwood::SwitchText("xt", on));
+  model_.EditableStatus().xit = on;
+}
+
+void Vantrel::ClearOffset() {
+  SendPlain("rc;");
+  model_.EditableStatus().offsetHz = 0;
+  ShowIncrementStatus(p_.screen, model_, display_);
+}
+
+void Vantrel::StepOffsetTo(long target) {
+  const double steps = static_cast<double>(target) - model_.offsetHz() / 1000.0 * 100;
+  model_.EditableStatus().offsetHz = static_cast<int>(target) * kOffsetStepHz;
+  const long count = std::lround(std::fabs(steps));
+  for (long i = 0; i < count; ++i) {
+    SendPlain(steps < 0 ? "rd;" : "ru;");
+    Pause(25);
+  }
 }
 
 void Vantrel::OffsetStepUp() {

@@ -69,11 +69,7 @@ std::string ExistingMemoryFile(const std::string& name) {
 
 void Vantrel::ListMemoryFiles() {
   const std::vector<std::string> listing = MemoryFileListing();
-  s_.boxTop = 12;
-  s_.boxBottom = 24;
-  s_.boxLeft = 1;
-  s_.boxRight = 25;
-  ClearBox();
+  ClearBox(p_.screen, kPanelBox);
   std::size_t next = 0;
   for (;;) {
     p_.screen.PrintAt(13, 7, "List of Files");
@@ -91,7 +87,7 @@ void Vantrel::ListMemoryFiles() {
     p_.screen.PrintAt(row, 3, "Press a key . . .");
     WaitForKey();
     if (next >= listing.size()) break;
-    ClearBox();
+    ClearBox(p_.screen, kPanelBox);
   }
 }
 
@@ -118,28 +114,26 @@ void Vantrel::LoadTableIntoRadio() {
 }
 
 void Vantrel::MemoryFiles() {
-  OpenOperationMenu("LONCQ", kMenuFiles, false);
-  const int row = s_.boxTop + s_.itemCount + 2;
-  const int column = s_.boxLeft + 11;
+  constexpr std::string_view kLetters = "LONCQ";
+  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuFiles, false);
+  const Field choiceField{.row = at.row, .column = at.column, .width = 1, .kind = FieldKind::kLetter,
+                          .letters = kLetters};
+  const Field nameField{.row = at.row + 1, .column = kPanelBox.left + 11, .width = 8, .kind = FieldKind::kFileName};
   for (;;) {
-    do {
-      p_.screen.PrintAt(row, column, " ");
-      ops::AskField(*this, row, column, 1, 1);
-    } while (s_.fieldInvalid == 1);
-    MatchKey();
-    const int choice = s_.choiceIndex;
-    if (s_.answer.empty() || choice == 5 || choice == 0) break;
+    const int choice = ChoiceIndex(kLetters, ops::AskUntilValid(*this, choiceField, [&] {
+                                     p_.screen.PrintAt(at.row, at.column, " ");
+                                   }).letter);
+    if (choice == 5 || choice == 0) break;
     if (choice == 1) {
       ListMemoryFiles();
       break;
     }
 
-    do {
-      p_.screen.PrintAt(row + 1, s_.boxLeft + 5, "Name:        ");
-      ops::AskField(*this, row + 1, s_.boxLeft + 11, 8, 6);
-    } while (s_.fieldInvalid == 1);
-    if (s_.answer.empty()) break;
-    const std::string name = s_.answer + ".MRY";
+    const FieldEntry typed = ops::AskUntilValid(*this, nameField, [&] {
+      p_.screen.PrintAt(at.row + 1, kPanelBox.left + 5, "Name:        ");
+    });
+    if (typed.Empty()) break;
+    const std::string name = typed.name + ".MRY";
 
     // A file step that fails is shown in the box; then the menu is offered
     // again with the current file, the list and every file as they were.

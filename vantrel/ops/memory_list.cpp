@@ -120,10 +120,10 @@ void Vantrel::SaveMemoryFile() {
   common::WriteFileAtomically(s_.memoryFileName, contents);
 }
 
-void Vantrel::UpdateMemoryEntry() {
-  if (s_.entryIndex < 0 || s_.entryIndex >= static_cast<int>(kEntries)) return;
-  const auto index = static_cast<std::size_t>(s_.entryIndex);
-  std::string text = s_.entryText;
+void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
+  if (entryIndex < 0 || entryIndex >= static_cast<int>(kEntries)) return;
+  const auto index = static_cast<std::size_t>(entryIndex);
+  std::string text = entryText;
   text.resize(13, ' ');
   std::string& entry = s_.memoryTable[index];
   entry.resize(kRecordLength, ' ');
@@ -156,7 +156,7 @@ void Vantrel::UpdateMemoryEntry() {
   }
 
   const int page = s_.memoryPage;
-  const int i = s_.entryIndex;
+  const int i = entryIndex;
   if ((page == 0 && i < 55) || (page == 55 && i >= 55)) {
     int d = i - page;
     if (d < 11) {

@@ -9,76 +9,76 @@
 namespace vantrel {
 
 namespace {
-const std::string kModeLetters = "LUCFAR";
-}
+// The mode letters, in the order of kenwood::kModes.
+constexpr std::string_view kModeLetters = "LUCFAR";
+}  // namespace
 
 void Vantrel::SetSourceMode() {
-  OpenOperationMenu("ABMQ", kMenuMode, true);
-  const int row = s_.boxTop + s_.itemCount + 2;
-  const int column = s_.boxLeft + 11;
-  for (;;) {
-    ops::AskField(*this, row, column, 2, 3);
-    if (s_.fieldInvalid == 0) break;
-    DrawPullDown(kMenuMode);
-  }
-  MatchKey();
-  const int choice = s_.choiceIndex;
-  if ((choice == 0 && s_.answer.empty()) || choice == 4) {
+  constexpr std::string_view kLetters = "ABMQ";
+  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuMode, true);
+  const Field field{.row = at.row, .column = at.column, .width = 2, .kind = FieldKind::kMenuChoice,
+                    .letters = kLetters};
+  std::optional<FieldEntry> entry;
+  while (!(entry = ReadField(field))) DrawPullDown(kMenuMode);
+  const int choice = ChoiceIndex(kLetters, entry->letter);
+  if (entry->Empty() || choice == 4) {
     CloseOperationMenu();
     return;
   }
-  const std::string source = choice == 3 ? ops::ChannelText(model_.memoryChannel()) : s_.answer;
-  s_.validKeys = kModeLetters;
-  const int promptRow = row + 1;
-  const int promptColumn = s_.boxLeft + 3;
-  const int fieldColumn = s_.boxLeft + 19;
+  const std::optional<int> channel = choice == 3 ? model_.memoryChannel() : entry->number;
+  const std::string source = choice == 1 || choice == 2 ? std::string(1, *entry->letter) : ops::ChannelText(channel);
+  const int promptRow = at.row + 1;
+  const int promptColumn = kPanelBox.left + 3;
+  const int fieldColumn = kPanelBox.left + 19;
+  const std::string letters = " (" + std::string(kModeLetters) + "):";
 
   // One mode letter as its mode; none when the key was Enter.
-  auto askMode = [&](int atRow, const std::string& prompt) -> std::optional<kenwood::Mode> {
-    do {
-      p_.screen.PrintAt(atRow, promptColumn, prompt);
-      ops::AskField(*this, atRow, fieldColumn, 1, 1);
-    } while (s_.fieldInvalid == 1);
-    if (s_.answer.empty()) return std::nullopt;
-    return kenwood::kModes[kModeLetters.find(s_.answer)];
+  auto askMode = [&](int row, const std::string& prompt) -> std::optional<kenwood::Mode> {
+    const Field modeField{.row = row, .column = fieldColumn, .width = 1, .kind = FieldKind::kLetter,
+                          .letters = kModeLetters};
+    const FieldEntry mode = ops::AskUntilValid(*this, modeField, [&] { p_.screen.PrintAt(row, promptColumn, prompt); });
+    if (!mode.letter) return std::nullopt;
+    return kenwood::kModes[kModeLetters.find(*mode.letter)];
   };
 
   if (choice == 1 || choice == 2) {
-    const auto vfo = choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB;
-    if (const auto mode = askMode(promptRow, "TR " + source + " (" + kModeLetters + "):   ")) {
-      if (model_.VfoInUse() == vfo) {
-        SendPlain(ModeCommand(*mode));
-      } else {
-        SendPlain(FunctionCommand(vfo));
-        SendPlain(ModeCommand(*mode));
-        model_.vfoState(vfo).mode = *mode;
-        SendPlain(FunctionCommand(model_.function()));
-      }
+    if (const auto mode = askMode(promptRow, "TR " + source + letters + "   ")) {
+      SetVfoMode(choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB, *mode);
     }
     CloseOperationMenu();
     return;
   }
 
-  if (!ops::IsTwoDigitChannel(source)) {
+  if (!channel) {
     CloseOperationMenu();
     return;
   }
-  const int channel = std::stoi(source);
-  const int index = ChannelIndex(channel);
-  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || channel >= kFirstSplitChannel;
+  using kenwood::MemoryHalf;
+  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || *channel >= kFirstSplitChannel;
   std::optional<kenwood::Mode> receive, transmit;
   if (!split) {
-    receive = askMode(promptRow, "TR " + source + " (" + kModeLetters + "):  ");
+    receive = askMode(promptRow, "TR " + source + letters + "  ");
   } else {
-    receive = askMode(promptRow, "RX " + source + " (" + kModeLetters + "):   ");
-    transmit = askMode(promptRow + 1, "TX " + source + " (" + kModeLetters + "):   ");
+    receive = askMode(promptRow, "RX " + source + letters + "   ");
+    transmit = askMode(promptRow + 1, "TX " + source + letters + "   ");
   }
-  if (receive) RewriteMemoryChannelMode(kenwood::MemoryHalf::kReceive, channel, index, *receive);
-  if (split && transmit) RewriteMemoryChannelMode(kenwood::MemoryHalf::kTransmit, channel, index, *transmit);
+  if (receive) RewriteMemoryMode(MemoryHalf::kReceive, *channel, *receive);
+  if (transmit) RewriteMemoryMode(MemoryHalf::kTransmit, *channel, *transmit);
   CloseOperationMenu();
 }
 
-void Vantrel::RewriteMemoryChannelMode(kenwood::MemoryHalf half, int channel, int index, kenwood::Mode mode) {
+void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
+  if (model_.VfoInUse() == vfo) {
+    SendPlain(ModeCommand(mode));
+    return;
+  }
+  SendPlain(FunctionCommand(vfo));
+  SendPlain(ModeCommand(mode));
+  model_.vfoState(vfo).mode = mode;
+  SendPlain(FunctionCommand(model_.function()));
+}
+
+void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {
   kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
   // An empty channel (nothing from 10 MHz to 10 Hz) has no frequency to
   // keep: its megahertz and kilohertz digits become 3.995 MHz.
@@ -87,10 +87,7 @@ void Vantrel::RewriteMemoryChannelMode(kenwood::MemoryHalf half, int channel, in
   record.half = half;
   record.mode = mode;
   SendPlain(record.Encode("Mw"));
-
-  s_.entryText = EntryText(record.hz, record.mode);
-  s_.entryIndex = index + static_cast<int>(half);
-  UpdateMemoryEntry();
+  UpdateMemoryEntry(ChannelIndex(channel) + static_cast<int>(half), EntryText(record.hz, record.mode));
 }
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-// Small text helpers shared by the operations.
+// Small helpers shared by the operations.
 #pragma once
 
 #include <optional>
@@ -21,23 +21,18 @@ inline std::string Padded(std::string text, std::size_t length) {
   return text;
 }
 
-inline bool IsTwoDigitChannel(const std::string& text) {
-  return text.size() == 2 && kenwood::AllDigits(text);
-}
-
 // A memory channel as the prompts show it ("05"); "" when none is known.
 inline std::string ChannelText(std::optional<int> channel) {
   return channel ? kenwood::FixedDigits(*channel, 2) : "";
 }
 
-// Sets up one field and reads it.
-inline void AskField(Vantrel& v, int row, int column, int width, int kind) {
-  State& s = v.state();
-  s.fieldRow = row;
-  s.fieldColumn = column;
-  s.answerLength = width;
-  s.fieldKind = kind;
-  v.ReadField();
+// Reads the field until it is valid; `prompt` runs before every try.
+template <class Prompt>
+FieldEntry AskUntilValid(Vantrel& v, const Field& field, Prompt prompt) {
+  for (;;) {
+    prompt();
+    if (auto entry = v.ReadField(field)) return *entry;
+  }
 }
 
 }  // namespace vantrel::ops

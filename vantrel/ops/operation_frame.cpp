@@ -6,24 +6,16 @@
 
 namespace vantrel {
 
-void Vantrel::OpenOperationMenu(const std::string& letters, int menuRow, bool drawFrame) {
+MenuPrompt Vantrel::OpenOperationMenu(std::string_view letters, MenuRow menuRow, bool drawFrame) {
   DisableKeyTraps();
   SendPlain("ai0;");
-  s_.validKeys = letters;
-  ShowValidKeys();
-  s_.boxTop = 12;
-  s_.boxBottom = 24;
-  s_.boxLeft = 1;
-  s_.boxRight = 25;
-  if (drawFrame) DrawBox();
-  DrawPullDown(menuRow);
+  ShowValidKeys(letters);
+  if (drawFrame) DrawBox(p_.screen, kPanelBox);
+  const int items = DrawPullDown(menuRow);
+  return MenuPrompt{.row = kPanelBox.top + items + 2, .column = kPanelBox.left + 11};
 }
 
 void Vantrel::CloseOperationMenu() {
-  s_.boxTop = 12;
-  s_.boxBottom = 24;
-  s_.boxLeft = 1;
-  s_.boxRight = 25;
   RestorePanel();
   SendPlain("ai1;");
   ShowMenuKeys();

@@ -8,46 +8,56 @@
 namespace vantrel {
 
 void Vantrel::SelectSource() {
-  OpenOperationMenu("ABMSQ", kMenuSelect, true);
-  const int row = s_.boxTop + s_.itemCount + 2;
-  const int column = s_.boxLeft + 11;
-  do {
+  constexpr std::string_view kLetters = "ABMSQ";
+  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuSelect, true);
+  const Field field{.row = at.row, .column = at.column, .width = 2, .kind = FieldKind::kMenuChoice,
+                    .letters = kLetters};
+  const FieldEntry entry = ops::AskUntilValid(*this, field, [&] {
     p_.screen.Beep();
-    p_.screen.PrintAt(row, column, "  ");
-    ops::AskField(*this, row, column, 2, 3);
-  } while (s_.fieldInvalid == 1);
-  MatchKey();
-  if (s_.choiceIndex == 0 && s_.answer.empty()) {
-    CloseOperationMenu();
-    return;
-  }
-
-  switch (s_.choiceIndex) {
+    p_.screen.PrintAt(at.row, at.column, "  ");
+  });
+  switch (ChoiceIndex(kLetters, entry.letter)) {
     case 1:
+      SelectFunction(kenwood::Function::kVfoA);
+      break;
     case 2:
-      SendPlain("fn" + std::to_string(s_.choiceIndex - 1) + ";");
+      SelectFunction(kenwood::Function::kVfoB);
       break;
     case 3:
-      SendPlain("fn2;");
+      SelectFunction(kenwood::Function::kMemory);
       break;
-    case 4:
-      if (model_.function() != kenwood::Function::kMemory) {
-        SendPlain(kenwood::SwitchText("sp", !(model_.status && model_.status->split)));
-      } else {
-        // Split is set on a VFO: leave the memory for the change and return.
-        SendPlain(FunctionCommand(kenwood::Function::kVfoA));
-        SendPlain(kenwood::SwitchText("sp", !model_.split));
-        SendPlain(FunctionCommand(kenwood::Function::kMemory));
-      }
+    case 4: {
+      // On a VFO the report's split digit tells, in memory mode the split
+      // the program keeps.
+      const bool memory = model_.function() == kenwood::Function::kMemory;
+      SetSplit(!(memory ? model_.split : model_.status && model_.status->split));
       break;
-    case 5:
+    }
+    case 5:  // Quit
       break;
-    default:  // a channel number
-      SendWithLineEnd(kenwood::MemorySelect{{0, std::stoi(s_.answer)}}.Encode());
-      SendWithLineEnd(FunctionCommand(kenwood::Function::kMemory));
+    default:  // a channel number, or nothing
+      if (entry.number) SelectChannel(*entry.number);
       break;
   }
   CloseOperationMenu();
+}
+
+void Vantrel::SelectFunction(kenwood::Function function) { SendPlain(FunctionCommand(function)); }
+
+void Vantrel::SetSplit(bool on) {
+  if (model_.function() != kenwood::Function::kMemory) {
+    SendPlain(kenwood::SwitchText("sp", on));
+    return;
+  }
+  // Split is set on a VFO: leave the memory for the change and return.
+  SendPlain(FunctionCommand(kenwood::Function::kVfoA));
+  SendPlain(kenwood::SwitchText("sp", on));
+  SendPlain(FunctionCommand(kenwood::Function::kMemory));
+}
+
+void Vantrel::SelectChannel(int channel) {
+  SendWithLineEnd(kenwood::MemorySelect{{0, channel}}.Encode());
+  SendWithLineEnd(FunctionCommand(kenwood::Function::kMemory));
 }
 
 }  // namespace vantrel

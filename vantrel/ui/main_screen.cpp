@@ -2,6 +2,8 @@
 // memory list.
 #include <string>
 
+#include "vantrel/ui/main_screen.h"
+
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -22,26 +24,23 @@ std::string Padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-void Vantrel::DrawBox() {
-  auto& sc = p_.screen;
-  const int inner = s_.boxRight - s_.boxLeft - 1;
-  sc.PrintAt(s_.boxTop, s_.boxLeft, kTopLeft + Repeat(inner, kHorizontal) + kTopRight);
-  for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
-    sc.PrintAt(row, s_.boxLeft, std::string(1, kVertical));
-    sc.PrintAt(row, s_.boxRight, std::string(1, kVertical));
+void DrawBox(common::Screen& sc, const Box& box) {
+  const int inner = box.right - box.left - 1;
+  sc.PrintAt(box.top, box.left, kTopLeft + Repeat(inner, kHorizontal) + kTopRight);
+  for (int row = box.top + 1; row <= box.bottom - 1; ++row) {
+    sc.PrintAt(row, box.left, std::string(1, kVertical));
+    sc.PrintAt(row, box.right, std::string(1, kVertical));
   }
-  sc.PrintAt(s_.boxBottom, s_.boxLeft, kBottomLeft + Repeat(inner, kHorizontal) + kBottomRight);
+  sc.PrintAt(box.bottom, box.left, kBottomLeft + Repeat(inner, kHorizontal) + kBottomRight);
 }
 
-void Vantrel::ClearBox() {
-  const std::string blanks = Repeat(s_.boxRight - s_.boxLeft - 1, ' ');
-  for (int row = s_.boxTop + 1; row <= s_.boxBottom - 1; ++row) {
-    p_.screen.PrintAt(row, s_.boxLeft + 1, blanks);
-  }
+void ClearBox(common::Screen& sc, const Box& box) {
+  const std::string blanks = Repeat(box.right - box.left - 1, ' ');
+  for (int row = box.top + 1; row <= box.bottom - 1; ++row) sc.PrintAt(row, box.left + 1, blanks);
 }
 
 void Vantrel::RestorePanel() {
-  ClearBox();
+  ClearBox(p_.screen, kPanelBox);
   DrawSmallLogo();
 }
 
@@ -50,11 +49,7 @@ void Vantrel::DrawMainScreen() {
   auto put = [&](int row, int col, char c) { sc.PrintAt(row, col, std::string(1, c)); };
 
   // Status box with its dividers.
-  s_.boxTop = 1;
-  s_.boxBottom = 11;
-  s_.boxLeft = 1;
-  s_.boxRight = 42;
-  DrawBox();
+  DrawBox(sc, kStatusBox);
   put(1, 22, kTeeDown);
   for (int row = 2; row <= 8; ++row) put(row, 22, kVertical);
   sc.PrintAt(5, 1, kTeeRight + Repeat(20, kHorizontal) + kTeeLeft);

@@ -1,0 +1,28 @@
+// The boxes of vantrel's screens: double frames around rectangles whose
+// edges are given inclusively.
+#pragma once
+
+#include "common/screen.h"
+
+namespace vantrel {
+
+struct Box {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+// The lower-left panel of the main screen: pull-downs, prompts, messages.
+inline constexpr Box kPanelBox{12, 1, 24, 25};
+// The box of the screens before the main screen (installation, I/O Error).
+inline constexpr Box kCentredBox{3, 29, 15, 53};
+// The status box of the main screen.
+inline constexpr Box kStatusBox{1, 1, 11, 42};
+
+// The double frame on the rectangle; the interior is not touched.
+void DrawBox(common::Screen& screen, const Box& box);
+// Blanks the interior.
+void ClearBox(common::Screen& screen, const Box& box);
+
+}  // namespace vantrel
