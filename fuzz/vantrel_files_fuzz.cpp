@@ -141,6 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(portAfter == '1' || portAfter == '2', "no port digit stored");
   }
-  for (const auto& e : app.state().memoryTable) FUZZ_CHECK(e.size() == 17, "memory entry of %zu characters", e.size());
+  for (const auto& e : app.memory().table) FUZZ_CHECK(e.size() == 17, "memory entry of %zu characters", e.size());
   return 0;
 }

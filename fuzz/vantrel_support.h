@@ -13,19 +13,16 @@
 namespace fuzz {
 
 inline void InitAfterStartup(vantrel::Vantrel& app) {
-  vantrel::State& s = app.state();
-  s.configPort = "1";
-  s.portNumber = 1;
   // VFO A in use on USB, VFO B on LSB; nothing read since the start.
   auto& model = app.model();
   model.status = kenwood::IfReport{.frequencyHz = 14195000, .mode = kenwood::Mode::kUsb};
   model.vfo[0].mode = kenwood::Mode::kUsb;
   model.vfo[1].mode = kenwood::Mode::kLsb;
   app.display().StartAfresh();
-  s.startupPhase = 0;
-  s.memoryFileName = "DEFAULT.MRY";
-  for (int i = 0; i < 110; ++i) s.memoryTable[static_cast<std::size_t>(i)] = ClearedEntry(i);
-  s.memoryPage = 55;
+  auto& memory = app.memory();
+  memory.fileName = "DEFAULT.MRY";
+  for (int i = 0; i < vantrel::kMemoryEntries; ++i) memory.table[static_cast<std::size_t>(i)] = ClearedEntry(i);
+  memory.page = 55;
 }
 
 // Keys for any "press a key" the run may reach (error boxes, invalid fields).

@@ -44,7 +44,7 @@ TEST_F(MainLoopTest, SeveralPressesOfATrappedKeyCountOnce) {
   FunctionKey(9);
   FunctionKey(9);
   RunFor(2100);
-  EXPECT_EQ(state().memoryPage, 55);
+  EXPECT_EQ(memory().page, 55);
 }
 
 TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunAfterIt) {
@@ -61,10 +61,10 @@ TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunAfterIt) {
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;"; }, 1000));
   vp.serial.Inject(VfoAnswer('B', 7050000));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;mr0000;"; }, 1000));
-  EXPECT_EQ(state().memoryPage, 0) << "an action ran inside the update";
+  EXPECT_EQ(memory().page, 0) << "an action ran inside the update";
   vp.serial.Inject(MemoryAnswer(0, 0, 1830000, 3));
   RunFor(100);
-  EXPECT_EQ(state().memoryPage, 55) << "M TOG was lost";
+  EXPECT_EQ(memory().page, 55) << "M TOG was lost";
   EXPECT_EQ(Written(), "fa;fb;mr0000;ru;") << "cursor right was lost";
   EXPECT_FALSE(app().keyboard().KeyWaiting()) << "a key was typed as its label";
   EXPECT_FALSE(ScreenHas("I/O Error"));

@@ -10,7 +10,7 @@ namespace {
 
 class MemoryListTest : public VantrelScenario {
  protected:
-  MemoryListTest() { program.state().memoryFileName = "TEST.MRY"; }
+  MemoryListTest() { program.memory().fileName = "TEST.MRY"; }
   Vantrel program{vp.platform, Options{}};
   std::size_t FilesInDirectory() const {
     std::size_t n = 0;
@@ -35,7 +35,7 @@ TEST_F(MemoryListTest, LoadIgnoresSeparatorsAndClearsMissingRecords) {
   bytes += "04f 21.2";
   WriteFile("TEST.MRY", bytes);
   program.LoadMemoryFile();
-  const auto& t = program.state().memoryTable;
+  const auto& t = program.memory().table;
   EXPECT_EQ(t[0], "00f 14.195.00 USB");
   EXPECT_EQ(t[1], "01f  7.050.00 CW ");
   EXPECT_EQ(t[3], "03f 28.500.00 FM ");
@@ -48,19 +48,19 @@ TEST_F(MemoryListTest, LoadIgnoresSeparatorsAndClearsMissingRecords) {
 
 TEST_F(MemoryListTest, LoadOfMissingFileGivesClearedList) {
   program.LoadMemoryFile();
-  EXPECT_EQ(program.state().memoryTable[42], "42f  0.000.00    ");
-  EXPECT_EQ(program.state().memoryTable[101], "95t  0.000.00    ");
+  EXPECT_EQ(program.memory().table[42], "42f  0.000.00    ");
+  EXPECT_EQ(program.memory().table[101], "95t  0.000.00    ");
 }
 
 TEST_F(MemoryListTest, SaveWritesTheWholeFileWithBlankSeparators) {
-  program.state().memoryTable = ClearedMemoryTable();
-  program.state().memoryTable[90] = "90r 14.195.00 USB";
-  program.state().memoryTable[91] = "90t 14.225.00 USB";
+  program.memory().table = ClearedMemoryTable();
+  program.memory().table[90] = "90r 14.195.00 USB";
+  program.memory().table[91] = "90t 14.225.00 USB";
   WriteFile("TEST.MRY", std::string(3000, 'x'));
   const std::size_t before = FilesInDirectory();
   program.SaveMemoryFile();
   const std::string file = ReadFile("TEST.MRY");
-  EXPECT_EQ(file, MemoryFileBytes(program.state().memoryTable));
+  EXPECT_EQ(file, MemoryFileBytes(program.memory().table));
   EXPECT_EQ(file.size(), 1870u);
   EXPECT_EQ(file.substr(90 * 17, 3), "90r");
   EXPECT_EQ(file.substr(91 * 17, 3), "90t");
@@ -72,7 +72,7 @@ TEST_F(MemoryListTest, UpdateRewritesOneRecordAndThePageShown) {
   table[7] = "07f#10.120.00#CW ";  // an odd separator: the record is kept otherwise
   WriteFile("TEST.MRY", MemoryFileBytes(table));
   program.LoadMemoryFile();
-  program.state().memoryPage = 55;
+  program.memory().page = 55;
   program.ShowMemoryPage();  // entries 0-54
   struct Case {
     int index;
@@ -83,7 +83,7 @@ TEST_F(MemoryListTest, UpdateRewritesOneRecordAndThePageShown) {
     const std::string before = ReadFile("TEST.MRY");
     const std::string screenBefore = Text(13) + Text(14);
     program.UpdateMemoryEntry(c.index, " 7.050.00 CW ");
-    EXPECT_EQ(program.state().memoryTable[static_cast<std::size_t>(c.index)],
+    EXPECT_EQ(program.memory().table[static_cast<std::size_t>(c.index)],
               MemoryEntryLabel(c.index) + "  7.050.00 CW ");
     std::string expected = before;
     expected.replace(static_cast<std::size_t>(c.index) * 17 + 4, 13, " 7.050.00 CW ");

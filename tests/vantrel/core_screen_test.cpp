@@ -73,7 +73,7 @@ TEST_F(ScreenTest, MemoryFileNameIsCentred) {
     int column;
   } cases[] = {{"ABCDEFG.MRY", 16}, {"A.MRY", 19}, {"ABCDEFGH.MRY", 16}, {"AB.MRY", 19}};
   for (const auto& c : cases) {
-    state().memoryFileName = c.name;
+    memory().fileName = c.name;
     RunFor(1100);
     const std::string name = c.name;
     EXPECT_EQ(Text(10, c.column, static_cast<int>(name.size())), name);

@@ -31,8 +31,8 @@ TEST_F(StartupFiles, AStoredNameOfAnyFileInTheDirectoryIsUsed) {
   Start();
   ASSERT_TRUE(RunUntil([&] { return AtPressAnyKey(); }));
   EXPECT_FALSE(ReadTheTransceiver());
-  EXPECT_EQ(state().memoryFileName, "MY-FILE.MRY");
-  EXPECT_EQ(state().memoryTable[0], "00f 14.070.00 FSK");
+  EXPECT_EQ(memory().fileName, "MY-FILE.MRY");
+  EXPECT_EQ(memory().table[0], "00f 14.070.00 FSK");
   EXPECT_EQ(ReadFile("DEFAULT.MRY"), MemoryFileBytes(mine));
   EXPECT_EQ(ReadFile("vantrel.def"), "MY-FILE.MRY 1");
 }
@@ -46,7 +46,7 @@ TEST_F(StartupFiles, ARefusedNameFallsBackToDefaultWithoutReplacingIt) {
     ASSERT_TRUE(own.run.RunUntil([&] { return own.ScreenHas("Press any key to continue . . ."); }, 10000));
     EXPECT_EQ(own.platform.screen.Text(22).substr(0, 45), "The memory file name stored in vantrel.def ca");
     EXPECT_EQ(own.platform.serial.WrittenText().find("mr0000;"), std::string::npos) << "a first use";
-    EXPECT_EQ(own.program.state().memoryTable[3], "03f  7.050.00 CW ");
+    EXPECT_EQ(own.program.memory().table[3], "03f  7.050.00 CW ");
     EXPECT_EQ(ReadFile("DEFAULT.MRY"), MemoryFileBytes(mine));
     EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
   }
@@ -80,7 +80,7 @@ TEST_F(StartupFiles, AStoredFileThatIsEmptyOrMissingIsAFirstUse) {
     const std::string file = ReadFile(c.name);
     ASSERT_EQ(file.size(), 1870u);
     EXPECT_EQ(file.substr(0, 17), "00f  1.830.00 CW ");
-    EXPECT_EQ(own.program.state().memoryTable[0], "00f  1.830.00 CW ");
+    EXPECT_EQ(own.program.memory().table[0], "00f  1.830.00 CW ");
     std::string record = c.name;
     record.resize(12, ' ');
     EXPECT_EQ(ReadFile("vantrel.def"), record + "1");

@@ -178,7 +178,7 @@ TEST_F(StartupTest, StoredNameOfTwelveCharactersIsUsedWhole) {
   WriteConfig("ABCDEFGH.MRY", '1');
   Start();
   ContinueToMainScreen();
-  EXPECT_EQ(state().memoryFileName, "ABCDEFGH.MRY");
+  EXPECT_EQ(memory().fileName, "ABCDEFGH.MRY");
   EXPECT_EQ(Text(13, 27, 17), "00f  7.050.00 CW ");
   EXPECT_EQ(Text(10, 16, 12), "ABCDEFGH.MRY");
   EXPECT_EQ(Written().find("mr0001;"), std::string::npos) << "the transceiver's list was read";
@@ -188,7 +188,7 @@ TEST_F(StartupTest, StoredNameThatIsNoMemoryFileNameIsNotUsed) {
   WriteConfig("../x.MRY", '1');
   Start();
   ContinueToMainScreen();
-  EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+  EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
   EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
   EXPECT_EQ(ReadFile("DEFAULT.MRY").size(), 1870u);
   EXPECT_FALSE(std::filesystem::exists("../x.MRY"));

@@ -95,7 +95,7 @@ class VantrelScenario : public ::testing::Test {
 
   bool Finished() const { return runner_ && runner_->Finished(); }
   int ExitCode() const { return runner_->ExitCode(); }
-  State& state() { return app_->state(); }
+  MemoryList& memory() { return app_->memory(); }
   const RadioModel& model() const { return app_->model(); }
   const StatusDisplay& display() const { return app_->display(); }
   Vantrel& app() { return *app_; }

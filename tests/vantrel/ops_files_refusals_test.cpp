@@ -90,11 +90,11 @@ TEST_F(FileRefusals, OpenOfAFileThatCannotBeUsedChangesNothing) {
     }
     EXPECT_EQ(vp.screen.BeepCount() - beeps, 2);
     EXPECT_EQ(Text(13, 7, 12), "Memory Files") << "the menu again";
-    EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+    EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
   }
   Keys("q");
   EXPECT_EQ(OperationWire(), "ai0;ai1;") << "nothing loaded into the transceiver";
-  EXPECT_EQ(state().memoryTable[3], "03f  7.050.00 CW ");
+  EXPECT_EQ(memory().table[3], "03f  7.050.00 CW ");
   EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
   EXPECT_EQ(TargetNow(), targetBytes);
   EXPECT_FALSE(std::filesystem::exists(elsewhere.File("created.MRY")));
@@ -112,7 +112,7 @@ TEST_F(FileRefusals, ALinkedMemoryFileIsNeverWrittenThroughNorReplaced) {
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
   EXPECT_TRUE(ScreenHas("DEFAULT.MRY: is a symbolic link, which is not followed"));
   ContinueToMainScreen();
-  EXPECT_EQ(state().memoryTable[5], "05f  0.000.00    ") << "the target is not read";
+  EXPECT_EQ(memory().table[5], "05f  0.000.00    ") << "the target is not read";
 
   // An entry update (in place) ...
   Open(2);
@@ -121,7 +121,7 @@ TEST_F(FileRefusals, ALinkedMemoryFileIsNeverWrittenThroughNorReplaced) {
   ExpectMessage(20, "DEFAULT.MRY not saved", "Is a link");
   Keys(" ");
   EXPECT_EQ(radio().state().channels[5].rxFreq, 14100000) << "the transceiver is still set";
-  EXPECT_EQ(state().memoryTable[5].substr(0, 13), "05f 14.100.00") << "and the list";
+  EXPECT_EQ(memory().table[5].substr(0, 13), "05f 14.100.00") << "and the list";
   // ... and a whole-file save (a rename over the name).
   Open(6);
   Keys("ndefault\r");
@@ -156,7 +156,7 @@ class FullDisk {
 TEST_F(FileRefusals, OnAFullDiskListWorksAndSavesFailWithEveryFileAsItWas) {
   StartToMainScreen();
   const std::string config = ReadFile("vantrel.def");
-  const std::string memory = ReadFile("DEFAULT.MRY");
+  const std::string memoryFile = ReadFile("DEFAULT.MRY");
   FullDisk full;
 
   Open(6);
@@ -172,12 +172,12 @@ TEST_F(FileRefusals, OnAFullDiskListWorksAndSavesFailWithEveryFileAsItWas) {
     ExpectMessage(20, "NEWONE.MRY not saved", "Too large");
     Keys(" q");
     EXPECT_EQ(OperationWire(), "ai0;ai1;") << "no channel cleared";
-    EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
-    EXPECT_EQ(state().memoryTable[3], "03f  7.050.00 CW ");
+    EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
+    EXPECT_EQ(memory().table[3], "03f  7.050.00 CW ");
     EXPECT_EQ(Text(16, 27, 17), "03f  7.050.00 CW ");
   }
   EXPECT_EQ(ReadFile("vantrel.def"), config);
-  EXPECT_EQ(ReadFile("DEFAULT.MRY"), memory);
+  EXPECT_EQ(ReadFile("DEFAULT.MRY"), memoryFile);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -192,7 +192,7 @@ TEST_F(FileRefusals, AFirstUseOnAFullDiskGoesOnWithoutStoringAName) {
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
   EXPECT_TRUE(ScreenHas("DEFAULT.MRY: File too large; the list is not saved."));
   ContinueToMainScreen();
-  EXPECT_EQ(state().memoryTable[0], "00f  1.830.00 CW ") << "the transceiver's list is shown";
+  EXPECT_EQ(memory().table[0], "00f  1.830.00 CW ") << "the transceiver's list is shown";
   EXPECT_EQ(ReadFile("vantrel.def"), std::string(12, ' ') + "1") << "no name without its file";
   EXPECT_FALSE(Exists("DEFAULT.MRY"));
 }

@@ -40,7 +40,7 @@ TEST_F(Files, ClearXcvrStartsAnEmptyFileAndClearsEveryChannel) {
   EXPECT_EQ(ReadFile("EMPTY.MRY"), MemoryFileBytes(ClearedMemoryTable()));
   EXPECT_EQ(ReadFile("vantrel.def"), "EMPTY.MRY   1");
   EXPECT_EQ(ReadFile("DEFAULT.MRY"), MemoryFileBytes(table)) << "the old file is left alone";
-  EXPECT_EQ(state().memoryFileName, "EMPTY.MRY");
+  EXPECT_EQ(memory().fileName, "EMPTY.MRY");
   EXPECT_EQ(Text(16, 27, 17), "03f  0.000.00    ");
   EXPECT_EQ(radio().state().channels[3], sim::Ts440Channel{});
   EXPECT_EQ(radio().state().channels[95], sim::Ts440Channel{});
@@ -64,7 +64,7 @@ TEST_F(Files, NewSavesTheListUnderANewNameOnly) {
   EXPECT_EQ(OperationWire(), "ai0;ai1;");
   EXPECT_EQ(ReadFile("LOG1.MRY"), MemoryFileBytes(table));
   EXPECT_EQ(ReadFile("vantrel.def"), "LOG1.MRY    1");
-  EXPECT_EQ(state().memoryFileName, "LOG1.MRY");
+  EXPECT_EQ(memory().fileName, "LOG1.MRY");
   EXPECT_EQ(Text(10, 18, 8), "LOG1.MRY");
 }
 
@@ -75,7 +75,7 @@ TEST_F(Files, OpenOfAMissingNameKeepsTheOldFileAndOffersTheMenuAgain) {
   Keys("onofile\r");
   EXPECT_FALSE(Exists("NOFILE.MRY")) << "the zero-length file is removed";
   EXPECT_EQ(vp.screen.BeepCount() - beeps, 2);
-  EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+  EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
   EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
   EXPECT_EQ(Text(13, 7, 12), "Memory Files");
   EXPECT_EQ(Written(), "ai0;") << "still in the menu";
@@ -110,9 +110,9 @@ TEST_F(Files, OpenLoadsTheFileIntoListScreenAndTransceiver) {
   EXPECT_EQ((sim::Ts440Channel{21300000, 4, 14195000, 2}), radio().state().channels[95]);
   EXPECT_EQ((sim::Ts440Channel{7050000, 3, 0, 0}), radio().state().channels[3]);
   EXPECT_EQ(ReadFile("vantrel.def"), "SAVED.MRY   1");
-  EXPECT_EQ(state().memoryFileName, "SAVED.MRY");
-  EXPECT_EQ(state().memoryTable[101], "95t 14.195.00 USB");
-  EXPECT_EQ(state().memoryPage, 0);
+  EXPECT_EQ(memory().fileName, "SAVED.MRY");
+  EXPECT_EQ(memory().table[101], "95t 14.195.00 USB");
+  EXPECT_EQ(memory().page, 0);
   EXPECT_EQ(Text(16, 27, 17), "03f  7.050.00 CW ");
   EXPECT_EQ(ReadFile("SAVED.MRY"), MemoryFileBytes(saved)) << "Open only reads";
 }
@@ -124,10 +124,10 @@ TEST_F(Files, OpenOfAShortFileReadsTheMissingEntriesAsCleared) {
   StartToMainScreen();
   Open(6);
   Keys("oshort\r");
-  EXPECT_EQ(state().memoryTable[2], "02f 14.000.00 CW ");
-  EXPECT_EQ(state().memoryTable[3], "03f  0.000.00    ");
-  EXPECT_EQ(state().memoryTable[100], "95r  0.000.00    ");
-  EXPECT_EQ(state().memoryTable[109], "99t  0.000.00    ");
+  EXPECT_EQ(memory().table[2], "02f 14.000.00 CW ");
+  EXPECT_EQ(memory().table[3], "03f  0.000.00    ");
+  EXPECT_EQ(memory().table[100], "95r  0.000.00    ");
+  EXPECT_EQ(memory().table[109], "99t  0.000.00    ");
   EXPECT_EQ(Count(OperationWire(), "mw"), 110u);
 }
 
@@ -165,8 +165,8 @@ TEST_F(Files, OpenFindsAListedFileWhateverItsLetterCase) {
   StartToMainScreen();
   Open(6);
   Keys("olower\r");
-  EXPECT_EQ(state().memoryFileName, "lower.mry");
-  EXPECT_EQ(state().memoryTable[2], "02f 14.000.00 CW ");
+  EXPECT_EQ(memory().fileName, "lower.mry");
+  EXPECT_EQ(memory().table[2], "02f 14.000.00 CW ");
   EXPECT_EQ(ReadFile("vantrel.def"), "lower.mry   1");
   EXPECT_FALSE(Exists("LOWER.MRY"));
 }
@@ -178,7 +178,7 @@ TEST_F(Files, InvalidNamesAreAskedAgain) {
   EXPECT_TRUE(ScreenHas("Invalid: Press a Key"));
   Keys("z" "x.y\r" "z" "\r");  // a point is refused too; then Enter leaves
   EXPECT_EQ(OperationWire(), "ai0;ai1;");
-  EXPECT_EQ(state().memoryFileName, "DEFAULT.MRY");
+  EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
   EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
 }
 

@@ -234,9 +234,9 @@ TEST_F(CopyTable, ToTransmitHalfWritesListAndFileBeforeTheTransceiver) {
   Keys("ca95t", 4000);
   EXPECT_EQ(Written(), "ai0;mr1095;");
   EXPECT_EQ(Text(13, 9, 9), "I/O Error");
-  EXPECT_EQ(state().memoryTable[101], "95t 14.195.00 USB");
+  EXPECT_EQ(memory().table[101], "95t 14.195.00 USB");
   EXPECT_EQ(Record("DEFAULT.MRY", 102), "95t 14.195.00 USB");
-  EXPECT_EQ(state().memoryTable[100], "95r 21.300.00 FM ");
+  EXPECT_EQ(memory().table[100], "95r 21.300.00 FM ");
 }
 
 TEST_F(CopyTable, ExchangeVfoWithMemoryUsesTheValuesTakenFirst) {
@@ -244,7 +244,7 @@ TEST_F(CopyTable, ExchangeVfoWithMemoryUsesTheValuesTakenFirst) {
   Open(5);
   Keys("ea5\r");
   EXPECT_EQ(OperationWire(), "ai0;mr0005;Mw000500014195000200000;fA00007050000;\rmd3;ai1;");
-  EXPECT_EQ(state().memoryTable[5], "05f 14.195.00 USB");
+  EXPECT_EQ(memory().table[5], "05f 14.195.00 USB");
   EXPECT_EQ(radio().state().vfoAFreq, 7050000);
   EXPECT_EQ(radio().state().vfoAMode, 3);
 }

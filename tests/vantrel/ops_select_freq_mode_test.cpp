@@ -129,7 +129,7 @@ TEST_F(OpsScenario, FreqTypedChannelIsReadChangedAndWrittenBack) {
   EXPECT_EQ(OperationWire(), "ai0;mr0007;Mw000700007100000100000;ai1;");
   EXPECT_EQ(radio().state().channels[7].rxFreq, 7100000);
   EXPECT_EQ(radio().state().channels[7].rxMode, 1);
-  EXPECT_EQ(state().memoryTable[7], "07f  7.100.00 LSB");
+  EXPECT_EQ(memory().table[7], "07f  7.100.00 LSB");
   EXPECT_EQ(Record("DEFAULT.MRY", 8), "07f  7.100.00 LSB");
   EXPECT_EQ(Text(20, 27, 17), "07f  7.100.00 LSB");
 }
@@ -140,7 +140,7 @@ TEST_F(OpsScenario, FreqSplitChannelWithOnlyATransmitFrequency) {
   Apply(radio(), {2, false, 95});
   StartToMainScreen();
   const std::string before = MemoryArea();
-  const std::string entry100 = state().memoryTable[100];
+  const std::string entry100 = memory().table[100];
   Open(2);
   Keys("m");
   EXPECT_EQ(Text(20, 4, 6), "RX 95:");
@@ -150,8 +150,8 @@ TEST_F(OpsScenario, FreqSplitChannelWithOnlyATransmitFrequency) {
   EXPECT_EQ(OperationWire(), "ai0;mr1095;Mw109500007050000200000;ai1;");
   EXPECT_EQ(radio().state().channels[95].rxFreq, 14200000);
   EXPECT_EQ(radio().state().channels[95].txFreq, 7050000);
-  EXPECT_EQ(state().memoryTable[101], "95t  7.050.00 USB");
-  EXPECT_EQ(state().memoryTable[100], entry100);
+  EXPECT_EQ(memory().table[101], "95t  7.050.00 USB");
+  EXPECT_EQ(memory().table[100], entry100);
   EXPECT_EQ(Record("DEFAULT.MRY", 102), "95t  7.050.00 USB");
   EXPECT_EQ(ReadFile("DEFAULT.MRY").size(), 1870u);
   // Entries 0-54 are shown: entry 101 is off the page.
@@ -165,8 +165,8 @@ TEST_F(OpsScenario, FreqBothHalvesOfATypedSplitChannelReceiveFirst) {
   Keys("92" "21.1\r" "21.2\r");
   EXPECT_EQ(OperationWire(),
             "ai0;mr0092;Mw009200021100000100000;mr1092;Mw109200021200000100000;ai1;");
-  EXPECT_EQ(state().memoryTable[94], "92r 21.100.00 LSB");
-  EXPECT_EQ(state().memoryTable[95], "92t 21.200.00 LSB");
+  EXPECT_EQ(memory().table[94], "92r 21.100.00 LSB");
+  EXPECT_EQ(memory().table[95], "92t 21.200.00 LSB");
 }
 
 TEST_F(OpsScenario, SilentTransceiverDuringAMemoryReadAbandonsAndRestarts) {
@@ -177,7 +177,7 @@ TEST_F(OpsScenario, SilentTransceiverDuringAMemoryReadAbandonsAndRestarts) {
   Keys("7\r7.1\r", 4000);
   EXPECT_EQ(Text(13, 9, 9), "I/O Error");
   EXPECT_EQ(Written(), "ai0;mr0007;") << "no write-back, no closing ai1;";
-  EXPECT_EQ(state().memoryTable[7], "07f  0.000.00    ");
+  EXPECT_EQ(memory().table[7], "07f  0.000.00    ");
   EXPECT_EQ(ReadFile("DEFAULT.MRY"), file);
   SetSilent(false);
   ClearWritten();
@@ -211,7 +211,7 @@ TEST_P(ModeTable, SendsTheModeCommands) {
   Keys(c.keys);
   EXPECT_EQ(OperationWire(), c.wire);
   if (c.entry >= 0) {
-    EXPECT_EQ(state().memoryTable[static_cast<std::size_t>(c.entry)], c.entryText);
+    EXPECT_EQ(memory().table[static_cast<std::size_t>(c.entry)], c.entryText);
     EXPECT_EQ(Record("DEFAULT.MRY", c.entry + 1), c.entryText);
   }
 }

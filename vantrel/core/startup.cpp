@@ -41,8 +41,8 @@ int Vantrel::Run() {
 }
 
 void Vantrel::DrawLinkErrorBox() {
-  const Box box = s_.startupPhase != 0 ? kCentredBox : kPanelBox;
-  if (s_.startupPhase != 0) {
+  const Box box = startingUp_ ? kCentredBox : kPanelBox;
+  if (startingUp_) {
     p_.screen.Clear();
     DrawBox(p_.screen, box);
   } else {
@@ -75,7 +75,7 @@ bool Vantrel::AwaitRestartOrQuit(const std::string& reason) {
   // Any other key acknowledges, function keys included.
   DisableKeyTraps();
   const std::string key = WaitForKey();
-  if (key == "\x1b" || key == common::FunctionKey(10)) {
+  if (key == std::string(1, common::key::kEscape) || key == common::FunctionKey(10)) {
     exitMessage_ = "vantrel: " + reason + "\n";
     return true;
   }
@@ -93,15 +93,15 @@ void Vantrel::Pause(int counts) {
 void Vantrel::OpenConfig() {
   configFile_.Open(kConfigFile, kConfigRecord);
   std::string record = configFile_.Read(1);
-  s_.configName = common::GetField(record, 0, 12);
-  s_.configPort = common::GetField(record, 12, 1);
+  configName_ = common::GetField(record, 0, 12);
+  configPort_ = common::GetField(record, 12, 1);
 }
 
 namespace {
-std::string ConfigRecord(const State& s) {
+std::string ConfigRecord(const std::string& name, const std::string& port) {
   std::string record(kConfigRecord, ' ');
-  common::SetField(record, 0, 12, s.configName);
-  common::SetField(record, 12, 1, s.configPort);
+  common::SetField(record, 0, 12, name);
+  common::SetField(record, 12, 1, port);
   return record;
 }
 }  // namespace
@@ -135,9 +135,9 @@ void Vantrel::InstallationPrompt() {
     }
   } while (key != "1" && key != "2");
   p_.screen.SetCursorVisible(false);
-  s_.configPort = key;
-  s_.portNumber = key[0] - '0';
-  configFile_.Write(1, ConfigRecord(s_));
+  configPort_ = key;
+  portNumber_ = key[0] - '0';
+  configFile_.Write(1, ConfigRecord(configName_, configPort_));
   configFile_.Close();
   p_.screen.Clear();
 }
@@ -155,33 +155,33 @@ void Vantrel::ProgramStart() {
   // Configuration and, while no port digit is stored, the prompt.
   OpenConfig();
   if (configFile_.Length() == 0) {
-    s_.configName = " ";
-    s_.configPort = " ";
-    configFile_.Write(1, ConfigRecord(s_));
+    configName_ = " ";
+    configPort_ = " ";
+    configFile_.Write(1, ConfigRecord(configName_, configPort_));
   }
   p_.screen.Clear();
   OpenConfig();
-  const bool portStored = s_.configPort == "1" || s_.configPort == "2";
+  const bool portStored = configPort_ == "1" || configPort_ == "2";
   // A device from the command line needs no port: the prompt is left for a
   // start without one, and the stored digit stays as it is.
   if (!portStored && !options_.deviceGiven) {
     InstallationPrompt();
   } else {
-    s_.portNumber = portStored ? s_.configPort[0] - '0' : 0;
+    portNumber_ = portStored ? configPort_[0] - '0' : 0;
     configFile_.Close();
     p_.screen.Clear();
   }
 
   // The title screen, except on the restart after LOG or CNTL.
-  if (s_.shellReturned == 0) {
+  if (!shellReturned_) {
     DrawTitleScreen();
   } else {
-    s_.shellReturned = 0;
+    shellReturned_ = false;
   }
 
   // Initial state.
-  s_.quitRequested = 0;
-  s_.startupPhase = 1;
+  quitRequested_ = false;
+  startingUp_ = true;
   // Nothing read yet in this start: the first status update rebuilds every
   // line it reads.
   model_.split = false;
@@ -191,7 +191,7 @@ void Vantrel::ProgramStart() {
 
   // The port, and the transceiver's own reports off while it is read.
   const std::string device = options_.deviceGiven ? options_.device
-                                                 : (s_.portNumber == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
+                                                 : (portNumber_ == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
   try {
     link_.Open(device);
   } catch (const common::SerialError& e) {
@@ -231,7 +231,7 @@ void Vantrel::ProgramStart() {
   // (first use) still shows its box centred on a cleared screen.
   LoadStartupMemoryList();
 
-  s_.startupPhase = 0;
+  startingUp_ = false;
 
   // Wait for the operator.
   p_.screen.Beep();
@@ -242,7 +242,7 @@ void Vantrel::ProgramStart() {
   p_.screen.Clear();
   DrawSmallLogo();
   DrawBox(p_.screen, kPanelBox);
-  s_.memoryPage = 55;
+  memory_.page = 55;
   DrawMainScreen();
   ShowMenuKeys();
 

@@ -11,7 +11,7 @@ void Vantrel::StatusUpdate() {
   link_.SetSerialTrap(common::TrapState::kOff);
   // Keys pressed while the update runs are trapped and served by the main
   // loop's next pass, in trap order; none is typed as its label and lost.
-  for (int n = 1; n <= 14; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
+  for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
 
   const std::optional<kenwood::IfReport> report = link_.AwaitReport();
   if (!report) return;  // line noise, no report

@@ -21,7 +21,7 @@ std::optional<CopySnapshot> Vantrel::ResolveCopySource(const FieldEntry& source)
     hz = kenwood::ParseDisplayFrequency(snap.text.substr(0, 9));
     mode = line.mode.value_or(kenwood::Mode::kNone);
   } else if (source.number) {
-    snap.text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(*source.number)], 5, 13);
+    snap.text = ops::Mid(memory_.table[static_cast<std::size_t>(*source.number)], 5, 13);
     hz = EntryFrequency(snap.text);
     mode = EntryMode(snap.text);
   }

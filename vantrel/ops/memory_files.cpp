@@ -93,7 +93,7 @@ void Vantrel::ListMemoryFiles() {
 
 void Vantrel::LoadTableIntoRadio() {
   for (int i = 0; i < kMemoryEntries; ++i) {
-    const std::string text = ops::Mid(s_.memoryTable[static_cast<std::size_t>(i)], 5, 13);
+    const std::string text = ops::Mid(memory_.table[static_cast<std::size_t>(i)], 5, 13);
     // Channel and half follow from the entry's place in the list (for a
     // sound file they are what its label says).
     const std::string label = MemoryEntryLabel(i);
@@ -147,7 +147,7 @@ void Vantrel::MemoryFiles() {
         return false;
       }
     };
-    const std::string previousName = s_.memoryFileName;
+    const std::string previousName = memory_.fileName;
 
     if (choice == 2) {  // Open
       const std::string file = ExistingMemoryFile(name);
@@ -161,44 +161,44 @@ void Vantrel::MemoryFiles() {
         DrawPullDown(kMenuFiles);
         continue;
       }
-      s_.memoryFileName = file;
+      memory_.fileName = file;
       if (!attempt("saved", [&] { StoreMemoryFileName(); })) {
-        s_.memoryFileName = previousName;
+        memory_.fileName = previousName;
         continue;
       }
-      s_.memoryTable = table;
-      s_.memoryPage = 55;
+      memory_.table = table;
+      memory_.page = 55;
       ShowMemoryPage();
       LoadTableIntoRadio();
     } else if (choice == 3) {  // New
-      s_.memoryFileName = name;
+      memory_.fileName = name;
       // Saved first: the configuration names only a file that exists.
       if (!attempt("saved", [&] {
             SaveMemoryFile();
             StoreMemoryFileName();
           })) {
-        s_.memoryFileName = previousName;
+        memory_.fileName = previousName;
         continue;
       }
     } else {  // Clear XCVR
-      const std::array<std::string, 110> previousTable = s_.memoryTable;
-      s_.memoryFileName = name;
+      const std::array<std::string, 110> previousTable = memory_.table;
+      memory_.fileName = name;
       for (int i = 0; i < 110; ++i)
-        s_.memoryTable[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
+        memory_.table[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
       if (!attempt("saved", [&] {
             SaveMemoryFile();
             StoreMemoryFileName();
           })) {
-        s_.memoryFileName = previousName;
-        s_.memoryTable = previousTable;
+        memory_.fileName = previousName;
+        memory_.table = previousTable;
         continue;
       }
-      s_.memoryPage = 55;
+      memory_.page = 55;
       ShowMemoryPage();
       // The serial-arrival trap of port 2 goes off, whatever port is
       // configured; on port 1 a status update that is pending stays so.
       // The main loop arms the trap again.
-      if (s_.portNumber == 2) link_.SetSerialTrap(common::TrapState::kOff);
+      if (portNumber_ == 2) link_.SetSerialTrap(common::TrapState::kOff);
       for (const auto half : {kenwood::MemoryHalf::kReceive, kenwood::MemoryHalf::kTransmit}) {
         for (int n = half == kenwood::MemoryHalf::kReceive ? 0 : kFirstSplitChannel; n < 100; ++n) {
           SendPlain(kenwood::MemoryRecord{.half = half, .channel = {0, n}}.Encode("mw"));

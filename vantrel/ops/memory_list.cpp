@@ -71,7 +71,7 @@ std::optional<kenwood::Mode> EntryMode(std::string_view text) {
 }
 
 void Vantrel::OpenMemoryFile() {
-  memoryFile_.Open(s_.memoryFileName, kRecordLength, common::RecordFile::Access::kReadWrite);
+  memoryFile_.Open(memory_.fileName, kRecordLength, common::RecordFile::Access::kReadWrite);
 }
 
 bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table) {
@@ -99,7 +99,7 @@ bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, 11
 
 void Vantrel::LoadMemoryFile() {
   std::array<std::string, kEntries> table;
-  s_.memoryTable = ReadMemoryFile(s_.memoryFileName, table) ? table : ClearedTable();
+  memory_.table = ReadMemoryFile(memory_.fileName, table) ? table : ClearedTable();
 }
 
 void Vantrel::SaveMemoryFile() {
@@ -108,7 +108,7 @@ void Vantrel::SaveMemoryFile() {
   std::string contents;
   contents.reserve(kFileLength);
   for (std::size_t i = 0; i < kEntries; ++i) {
-    std::string entry = s_.memoryTable[i];
+    std::string entry = memory_.table[i];
     entry.resize(kRecordLength, ' ');
     std::string record(kRecordLength, ' ');
     common::SetField(record, 0, 3, entry.substr(0, 3));
@@ -117,7 +117,7 @@ void Vantrel::SaveMemoryFile() {
     contents += record;
   }
   if (memoryFile_.IsOpen()) memoryFile_.Close();
-  common::WriteFileAtomically(s_.memoryFileName, contents);
+  common::WriteFileAtomically(memory_.fileName, contents);
 }
 
 void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
@@ -125,7 +125,7 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
   const auto index = static_cast<std::size_t>(entryIndex);
   std::string text = entryText;
   text.resize(13, ' ');
-  std::string& entry = s_.memoryTable[index];
+  std::string& entry = memory_.table[index];
   entry.resize(kRecordLength, ' ');
   entry.replace(4, 13, text);
 
@@ -155,7 +155,7 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
     ReportFileError(e, "saved");
   }
 
-  const int page = s_.memoryPage;
+  const int page = memory_.page;
   const int i = entryIndex;
   if ((page == 0 && i < 55) || (page == 55 && i >= 55)) {
     int d = i - page;
@@ -171,7 +171,7 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
 
 void Vantrel::ReadRadioMemories() {
   // Filled into a copy: a time-out part-way leaves the list as it was.
-  std::array<std::string, 110> table = s_.memoryTable;
+  std::array<std::string, 110> table = memory_.table;
   for (int n = 0; n < 100; ++n) {
     for (int half = 0; half < (n >= kFirstSplitChannel ? 2 : 1); ++half) {
       const auto record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(static_cast<kenwood::MemoryHalf>(half), n));
@@ -179,14 +179,14 @@ void Vantrel::ReadRadioMemories() {
       table[static_cast<std::size_t>(index)] = MemoryEntryLabel(index) + " " + EntryText(record.hz, record.mode);
     }
   }
-  s_.memoryTable = table;
+  memory_.table = table;
 }
 
 void Vantrel::FirstUseMemoryFile() {
   configFile_.Close();
   // A time-out while reading leaves nothing saved and no name stored.
   ReadRadioMemories();
-  s_.memoryPage = 55;
+  memory_.page = 55;
   // The name is stored only once its file is saved, so that an
   // interrupted first use is a first use again at the next start.
   try {
@@ -202,8 +202,8 @@ void Vantrel::StoreMemoryFileName() {
   try {
     OpenConfig();
     std::string record = configFile_.Read(1);
-    common::SetField(record, 0, 12, s_.memoryFileName);
-    s_.configName = common::GetField(record, 0, 12);
+    common::SetField(record, 0, 12, memory_.fileName);
+    configName_ = common::GetField(record, 0, 12);
     configFile_.Write(1, record);
     configFile_.Close();
   } catch (const common::FileError&) {
@@ -215,25 +215,25 @@ void Vantrel::StoreMemoryFileName() {
 void Vantrel::LoadStartupMemoryList() {
   OpenConfig();
   configFile_.Close();
-  const std::string stored = s_.configName.substr(0, s_.configName.find(' '));
+  const std::string stored = configName_.substr(0, configName_.find(' '));
   const bool usable = IsUsableMemoryFileName(stored);
   if (!stored.empty() && !usable) {
     StartupFileNotice("The memory file name stored in vantrel.def cannot be used; DEFAULT.MRY is used.");
   }
-  s_.memoryFileName = usable ? stored : "DEFAULT.MRY";
+  memory_.fileName = usable ? stored : "DEFAULT.MRY";
 
   // A file with records is loaded, and never replaced by a first use.
   std::array<std::string, kEntries> table;
   bool found = false;
   try {
-    found = ReadMemoryFile(s_.memoryFileName, table);
+    found = ReadMemoryFile(memory_.fileName, table);
   } catch (const common::FileError& e) {
     StartupFileNotice(std::string(e.what()) + "; the list starts empty.");
-    s_.memoryTable = ClearedTable();
+    memory_.table = ClearedTable();
     return;
   }
   if (found) {
-    s_.memoryTable = table;
+    memory_.table = table;
     if (!usable) {
       try {
         StoreMemoryFileName();

@@ -4,6 +4,7 @@
 // display form, a blank and the padded mode name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,12 @@
 namespace vantrel {
 
 inline constexpr int kMemoryEntries = 110;
+
+struct MemoryList {
+  std::array<std::string, kMemoryEntries> table;
+  std::string fileName;  // the current memory file
+  int page = 0;          // the first entry shown: 0 or 55
+};
 
 // The label of entry 0-109 ("00f".."89f", "90r", "90t", .. "99t") and a
 // cleared entry with it.

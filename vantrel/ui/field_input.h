@@ -49,4 +49,8 @@ struct FieldEntry {
 // the text is refused.
 std::optional<FieldEntry> CheckField(const Field& field, std::string text);
 
+// A number from text as BASIC's VAL reads it: blanks, a sign, digits and
+// one point up to the first other character; 0 when there is none.
+double TextToNumber(std::string_view text);
+
 }  // namespace vantrel

@@ -7,46 +7,50 @@
 namespace vantrel {
 
 void Vantrel::DisableKeyTraps() {
-  for (int n = 1; n <= 14; ++n) keyboard_.SetTrap(n, common::TrapState::kOff);
+  for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kOff);
 }
 
 void Vantrel::RunExternal(const std::string& commandLine) {
   p_.screen.Clear();
   p_.shell.Run(commandLine);
-  s_.shellReturned = 1;
+  shellReturned_ = true;
 }
 
 bool Vantrel::MainLoop() {
   using common::TrapState;
+  namespace trap = common::trap;
+  // The action of each key trap, in the order the loop serves them.
+  static const struct {
+    int trap;
+    void (*action)(Vantrel&);
+  } kTrapActions[] = {
+      {trap::FunctionKey(1), [](Vantrel& v) { v.SelectSource(); }},
+      {trap::FunctionKey(2), [](Vantrel& v) { v.SetFrequency(); }},
+      {trap::FunctionKey(3), [](Vantrel& v) { v.SetSourceMode(); }},
+      {trap::FunctionKey(4), [](Vantrel& v) { v.IncrementTune(); }},
+      {trap::FunctionKey(5), [](Vantrel& v) { v.CopyExchange(); }},
+      {trap::FunctionKey(6), [](Vantrel& v) { v.MemoryFiles(); }},
+      {trap::FunctionKey(7), [](Vantrel& v) { v.RunExternal("LOG"); }},
+      {trap::FunctionKey(8), [](Vantrel& v) { v.RunExternal("CNTL"); }},
+      {trap::FunctionKey(9), [](Vantrel& v) { v.ShowMemoryPage(); }},
+      {trap::FunctionKey(10), [](Vantrel& v) { v.quitRequested_ = true; }},
+      {trap::kUp, [](Vantrel& v) { v.VfoStepUp(); }},
+      {trap::kLeft, [](Vantrel& v) { v.OffsetStepDown(); }},
+      {trap::kRight, [](Vantrel& v) { v.OffsetStepUp(); }},
+      {trap::kDown, [](Vantrel& v) { v.VfoStepDown(); }},
+  };
   for (;;) {
     // Untrapped keys are drained, one per pass.
     keyboard_.ReadKey();
 
     // Held presses, in trap order, each at most once per pass.
-    for (int n = 1; n <= 14; ++n) {
+    for (const auto& [n, action] : kTrapActions) {
       keyboard_.SetTrap(n, TrapState::kOn);
-      if (keyboard_.TakePending(n)) {
-        switch (n) {
-          case 1: SelectSource(); break;
-          case 2: SetFrequency(); break;
-          case 3: SetSourceMode(); break;
-          case 4: IncrementTune(); break;
-          case 5: CopyExchange(); break;
-          case 6: MemoryFiles(); break;
-          case 7: RunExternal("LOG"); break;
-          case 8: RunExternal("CNTL"); break;
-          case 9: ShowMemoryPage(); break;
-          case 10: s_.quitRequested = 1; break;
-          case 11: VfoStepUp(); break;
-          case 12: OffsetStepDown(); break;
-          case 13: OffsetStepUp(); break;
-          case 14: VfoStepDown(); break;
-        }
-      }
+      if (keyboard_.TakePending(n)) action(*this);
       keyboard_.SetTrap(n, TrapState::kHeld);
       // After an external program nothing more may run on the old screen:
       // the restart comes first.
-      if (s_.shellReturned == 1) return false;
+      if (shellReturned_) return false;
     }
 
     // Clock row.
@@ -60,10 +64,10 @@ bool Vantrel::MainLoop() {
     link_.RequestUpdateForKeptReport();
 
     // Restart.
-    if (s_.shellReturned == 1) return false;
+    if (shellReturned_) return false;
 
     // Quit.
-    if (s_.quitRequested != 0) {
+    if (quitRequested_) {
       SendPlain("ai0;");
       link_.Close();
       p_.screen.Clear();
@@ -75,7 +79,7 @@ bool Vantrel::MainLoop() {
     // trapped; a status update or action that exchanged commands left them
     // off, and the next pass arms them again first.
     bool busy = link_.UpdatePending() || keyboard_.KeyWaiting();
-    for (int n = 1; n <= 14 && !busy; ++n) {
+    for (int n = 1; n <= trap::kCount && !busy; ++n) {
       busy = keyboard_.Pending(n) || keyboard_.Trap(n) != TrapState::kHeld;
     }
     if (!busy) link_.Wait(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));

@@ -79,39 +79,37 @@ void Vantrel::DrawMainScreen() {
   sc.PrintAt(24, 26, kBottomLeft + Repeat(53, kHorizontal) + kBottomRight);
 
   // The clock row was just redrawn: show everything again.
-  s_.shownTime.clear();
-  s_.shownDate.clear();
-  s_.shownFileName.clear();
-  s_.fileNameShown = false;
+  shownTime_.clear();
+  shownDate_.clear();
+  shownFileName_.reset();
   ShowMemoryPage();
 }
 
 void Vantrel::RefreshReadouts() {
   auto& sc = p_.screen;
   const std::string time = p_.clock.TimeText();
-  if (time != s_.shownTime) {
+  if (time != shownTime_) {
     sc.PrintAt(10, 7, time);
-    s_.shownTime = time;
+    shownTime_ = time;
   }
   const std::string date = p_.clock.DateText();
-  if (date != s_.shownDate) {
+  if (date != shownDate_) {
     sc.PrintAt(10, 34, date.substr(0, 6) + date.substr(date.size() >= 2 ? date.size() - 2 : 0));
-    s_.shownDate = date;
+    shownDate_ = date;
   }
-  if (!s_.fileNameShown || s_.memoryFileName != s_.shownFileName) {
-    std::string name = s_.memoryFileName.substr(0, 12);
+  if (shownFileName_ != memory_.fileName) {
+    std::string name = memory_.fileName.substr(0, 12);
     sc.PrintAt(10, 16, Repeat(12, ' '));
     sc.PrintAt(10, 16 + static_cast<int>(12 - name.size()) / 2, name);
-    s_.shownFileName = s_.memoryFileName;
-    s_.fileNameShown = true;
+    shownFileName_ = memory_.fileName;
   }
 }
 
 void Vantrel::ShowMemoryPage() {
-  s_.memoryPage = s_.memoryPage == 55 ? 0 : 55;
-  for (int i = s_.memoryPage; i < s_.memoryPage + 55; ++i) {
-    const int d = i - s_.memoryPage;
-    const std::string entry = Padded(s_.memoryTable[static_cast<std::size_t>(i)], 17);
+  memory_.page = memory_.page == 55 ? 0 : 55;
+  for (int i = memory_.page; i < memory_.page + 55; ++i) {
+    const int d = i - memory_.page;
+    const std::string entry = Padded(memory_.table[static_cast<std::size_t>(i)], 17);
     if (d < 11) {
       p_.screen.PrintAt(13 + d, 27, entry);
     } else if (d < 33) {

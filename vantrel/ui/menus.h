@@ -12,6 +12,13 @@ namespace vantrel {
 enum MenuRow { kMenuSelect = 1, kMenuFreq, kMenuMode, kMenuIncr, kMenuCopy, kMenuFiles, kMenuBar };
 const char* MenuDefinition(int row);
 
+// Where an operation's selection prompt goes: two rows below the last item
+// of its pull-down, at column 12.
+struct MenuPrompt {
+  int row = 0;
+  int column = 0;
+};
+
 // The position (from 1) of a chosen letter among a menu's letters, either
 // case; 0 for none.
 int ChoiceIndex(std::string_view letters, std::optional<char> letter);
