@@ -163,6 +163,9 @@ class Vantrel {
   // Key traps and auto-information off, the letters on the label line, the
   // panel's frame (unless drawFrame is false) and the pull-down.
   MenuPrompt OpenOperationMenu(std::string_view letters, MenuRow menuRow, bool drawFrame);
+  // The selection prompt of SELECT and FREQ: a letter or a channel, a beep
+  // and two blanks before every try.
+  FieldEntry AskChoiceOrChannel(const MenuPrompt& at, std::string_view letters);
   void CloseOperationMenu();
 
   // --- the key actions: ops/select_source.cpp, frequency_entry.cpp,

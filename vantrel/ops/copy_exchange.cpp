@@ -58,8 +58,7 @@ void Vantrel::CopyToMemory(const CopySnapshot& from, int index) {
 void Vantrel::CopyExchange() {
   constexpr std::string_view kLetters = "CEQ";
   const MenuPrompt at = OpenOperationMenu(kLetters, kMenuCopy, true);
-  const Field field{.row = at.row, .column = at.column, .width = 1, .kind = FieldKind::kLetter,
-                    .letters = kLetters};
+  const Field field = ops::SelectionField(at, kLetters, 1, FieldKind::kLetter);
   const int operation =
       ChoiceIndex(kLetters, ops::AskUntilValid(*this, field, [&] { p_.screen.PrintAt(at.row, at.column, "  "); }).letter);
   if (operation == 0 || operation >= 3) {

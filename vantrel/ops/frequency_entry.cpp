@@ -15,58 +15,36 @@ std::optional<FieldEntry> Vantrel::ReadFrequencyField(int row, int column) {
 }
 
 void Vantrel::SetFrequency() {
-  constexpr std::string_view kLetters = "ABMQ";
-  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuFreq, true);
-  const Field field{.row = at.row, .column = at.column, .width = 2, .kind = FieldKind::kMenuChoice,
-                    .letters = kLetters};
-  const FieldEntry entry = ops::AskUntilValid(*this, field, [&] {
-    p_.screen.Beep();
-    p_.screen.PrintAt(at.row, at.column, "  ");
-  });
-  const int choice = ChoiceIndex(kLetters, entry.letter);
-  if (entry.Empty() || choice == 4) {
+  const MenuPrompt at = OpenOperationMenu("ABMQ", kMenuFreq, true);
+  const auto source = ops::ResolveSource(model_, AskChoiceOrChannel(at, "ABMQ"));
+  if (!source) {
     CloseOperationMenu();
     return;
   }
-  // A VFO, the current memory channel (M) or the channel typed.
-  const std::optional<int> channel = choice == 3 ? model_.memoryChannel() : entry.number;
-  const std::string source = choice == 1 || choice == 2 ? std::string(1, *entry.letter) : ops::ChannelText(channel);
   const int promptRow = at.row + 1;
   const int promptColumn = kPanelBox.left + 3;
 
   // Asks for one frequency; none when the field was left empty.
   auto askFrequency = [&](int row, const std::string& label, int fieldColumn) {
     for (;;) {
-      p_.screen.PrintAt(row, promptColumn, label + source + ":           ");
+      p_.screen.PrintAt(row, promptColumn, label + source->name + ":           ");
       if (const auto frequency = ReadFrequencyField(row, fieldColumn)) return frequency->hz;
     }
   };
 
-  if (choice == 1 || choice == 2) {
-    if (const auto hz = askFrequency(promptRow, "TR ", kPanelBox.left + 9)) {
-      SetVfoFrequency(choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB, *hz);
-    }
-    CloseOperationMenu();
-    return;
-  }
-
-  // A memory channel. Without a current channel there is nothing to change.
-  if (!channel) {
-    CloseOperationMenu();
-    return;
-  }
   using kenwood::MemoryHalf;
   const int fieldColumn = kPanelBox.left + 10;
-  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || *channel >= kFirstSplitChannel;
-  if (!split) {
+  if (source->vfo) {
+    if (const auto hz = askFrequency(promptRow, "TR ", kPanelBox.left + 9)) SetVfoFrequency(*source->vfo, *hz);
+  } else if (!source->split) {
     if (const auto hz = askFrequency(promptRow, "TR ", fieldColumn)) {
-      RewriteMemoryFrequency(MemoryHalf::kReceive, *channel, *hz);
+      RewriteMemoryFrequency(MemoryHalf::kReceive, source->channel, *hz);
     }
   } else {
     const auto receive = askFrequency(promptRow, "RX ", fieldColumn);
     const auto transmit = askFrequency(promptRow + 1, "TX ", fieldColumn);
-    if (receive) RewriteMemoryFrequency(MemoryHalf::kReceive, *channel, *receive);
-    if (transmit) RewriteMemoryFrequency(MemoryHalf::kTransmit, *channel, *transmit);
+    if (receive) RewriteMemoryFrequency(MemoryHalf::kReceive, source->channel, *receive);
+    if (transmit) RewriteMemoryFrequency(MemoryHalf::kTransmit, source->channel, *transmit);
   }
   CloseOperationMenu();
 }

@@ -22,9 +22,8 @@ constexpr int kOffsetStepHz = 10;
 void Vantrel::IncrementTune() {
   constexpr std::string_view kLetters = "RTCQ";
   const MenuPrompt at = OpenOperationMenu(kLetters, kMenuIncr, true);
-  const Field field{.row = at.row, .column = at.column, .width = 5, .kind = FieldKind::kIncrement,
-                    .letters = kLetters};
-  const FieldEntry entry = ops::AskUntilValid(*this, field, [] {});
+  const FieldEntry entry =
+      ops::AskUntilValid(*this, ops::SelectionField(at, kLetters, 5, FieldKind::kIncrement), [] {});
   switch (ChoiceIndex(kLetters, entry.letter)) {
     case 1:
       SetRit(!model_.rit());

@@ -116,8 +116,7 @@ void Vantrel::LoadTableIntoRadio() {
 void Vantrel::MemoryFiles() {
   constexpr std::string_view kLetters = "LONCQ";
   const MenuPrompt at = OpenOperationMenu(kLetters, kMenuFiles, false);
-  const Field choiceField{.row = at.row, .column = at.column, .width = 1, .kind = FieldKind::kLetter,
-                          .letters = kLetters};
+  const Field choiceField = ops::SelectionField(at, kLetters, 1, FieldKind::kLetter);
   const Field nameField{.row = at.row + 1, .column = kPanelBox.left + 11, .width = 8, .kind = FieldKind::kFileName};
   for (;;) {
     const int choice = ChoiceIndex(kLetters, ops::AskUntilValid(*this, choiceField, [&] {

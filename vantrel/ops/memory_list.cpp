@@ -155,18 +155,8 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
     ReportFileError(e, "saved");
   }
 
-  const int page = memory_.page;
-  const int i = entryIndex;
-  if ((page == 0 && i < 55) || (page == 55 && i >= 55)) {
-    int d = i - page;
-    if (d < 11) {
-      p_.screen.PrintAt(13 + d, 31, text);
-    } else if (d < 33) {
-      p_.screen.PrintAt(d - 9, 49, text);
-    } else {
-      p_.screen.PrintAt(d - 31, 67, text);
-    }
-  }
+  // On the page shown, the text after the label and its blank.
+  if (const auto at = MemoryListPlace(entryIndex, memory_.page)) p_.screen.PrintAt(at->row, at->column + 4, text);
 }
 
 void Vantrel::ReadRadioMemories() {

@@ -14,56 +14,42 @@ constexpr std::string_view kModeLetters = "LUCFAR";
 }  // namespace
 
 void Vantrel::SetSourceMode() {
-  constexpr std::string_view kLetters = "ABMQ";
-  const MenuPrompt at = OpenOperationMenu(kLetters, kMenuMode, true);
-  const Field field{.row = at.row, .column = at.column, .width = 2, .kind = FieldKind::kMenuChoice,
-                    .letters = kLetters};
+  const MenuPrompt at = OpenOperationMenu("ABMQ", kMenuMode, true);
+  // An invalid entry draws the pull-down again before the next try.
+  const Field field = ops::SelectionField(at, "ABMQ", 2, FieldKind::kMenuChoice);
   std::optional<FieldEntry> entry;
   while (!(entry = ReadField(field))) DrawPullDown(kMenuMode);
-  const int choice = ChoiceIndex(kLetters, entry->letter);
-  if (entry->Empty() || choice == 4) {
+  const auto source = ops::ResolveSource(model_, *entry);
+  if (!source) {
     CloseOperationMenu();
     return;
   }
-  const std::optional<int> channel = choice == 3 ? model_.memoryChannel() : entry->number;
-  const std::string source = choice == 1 || choice == 2 ? std::string(1, *entry->letter) : ops::ChannelText(channel);
   const int promptRow = at.row + 1;
-  const int promptColumn = kPanelBox.left + 3;
-  const int fieldColumn = kPanelBox.left + 19;
-  const std::string letters = " (" + std::string(kModeLetters) + "):";
+  const std::string prompt = source->name + " (" + std::string(kModeLetters) + "):";
 
   // One mode letter as its mode; none when the key was Enter.
-  auto askMode = [&](int row, const std::string& prompt) -> std::optional<kenwood::Mode> {
-    const Field modeField{.row = row, .column = fieldColumn, .width = 1, .kind = FieldKind::kLetter,
+  auto askMode = [&](int row, const std::string& text) -> std::optional<kenwood::Mode> {
+    const Field modeField{.row = row, .column = kPanelBox.left + 19, .width = 1, .kind = FieldKind::kLetter,
                           .letters = kModeLetters};
-    const FieldEntry mode = ops::AskUntilValid(*this, modeField, [&] { p_.screen.PrintAt(row, promptColumn, prompt); });
+    const FieldEntry mode =
+        ops::AskUntilValid(*this, modeField, [&] { p_.screen.PrintAt(row, kPanelBox.left + 3, text); });
     if (!mode.letter) return std::nullopt;
     return kenwood::kModes[kModeLetters.find(*mode.letter)];
   };
 
-  if (choice == 1 || choice == 2) {
-    if (const auto mode = askMode(promptRow, "TR " + source + letters + "   ")) {
-      SetVfoMode(choice == 1 ? kenwood::Vfo::kA : kenwood::Vfo::kB, *mode);
-    }
-    CloseOperationMenu();
-    return;
-  }
-
-  if (!channel) {
-    CloseOperationMenu();
-    return;
-  }
   using kenwood::MemoryHalf;
-  const bool split = (choice == 3 && model_.ChannelHasTransmitHalf()) || *channel >= kFirstSplitChannel;
-  std::optional<kenwood::Mode> receive, transmit;
-  if (!split) {
-    receive = askMode(promptRow, "TR " + source + letters + "  ");
+  if (source->vfo) {
+    if (const auto mode = askMode(promptRow, "TR " + prompt + "   ")) SetVfoMode(*source->vfo, *mode);
+  } else if (!source->split) {
+    if (const auto mode = askMode(promptRow, "TR " + prompt + "  ")) {
+      RewriteMemoryMode(MemoryHalf::kReceive, source->channel, *mode);
+    }
   } else {
-    receive = askMode(promptRow, "RX " + source + letters + "   ");
-    transmit = askMode(promptRow + 1, "TX " + source + letters + "   ");
+    const auto receive = askMode(promptRow, "RX " + prompt + "   ");
+    const auto transmit = askMode(promptRow + 1, "TX " + prompt + "   ");
+    if (receive) RewriteMemoryMode(MemoryHalf::kReceive, source->channel, *receive);
+    if (transmit) RewriteMemoryMode(MemoryHalf::kTransmit, source->channel, *transmit);
   }
-  if (receive) RewriteMemoryMode(MemoryHalf::kReceive, *channel, *receive);
-  if (transmit) RewriteMemoryMode(MemoryHalf::kTransmit, *channel, *transmit);
   CloseOperationMenu();
 }
 

@@ -10,12 +10,7 @@ namespace vantrel {
 void Vantrel::SelectSource() {
   constexpr std::string_view kLetters = "ABMSQ";
   const MenuPrompt at = OpenOperationMenu(kLetters, kMenuSelect, true);
-  const Field field{.row = at.row, .column = at.column, .width = 2, .kind = FieldKind::kMenuChoice,
-                    .letters = kLetters};
-  const FieldEntry entry = ops::AskUntilValid(*this, field, [&] {
-    p_.screen.Beep();
-    p_.screen.PrintAt(at.row, at.column, "  ");
-  });
+  const FieldEntry entry = AskChoiceOrChannel(at, kLetters);
   switch (ChoiceIndex(kLetters, entry.letter)) {
     case 1:
       SelectFunction(kenwood::Function::kVfoA);

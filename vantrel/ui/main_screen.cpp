@@ -105,18 +105,20 @@ void Vantrel::RefreshReadouts() {
   }
 }
 
+std::optional<Place> MemoryListPlace(int index, int page) {
+  const int d = index - page;
+  if (d < 0 || d >= kMemoryPageEntries) return std::nullopt;
+  // Eleven entries below the status box, then two columns of 22.
+  if (d < 11) return Place{13 + d, 27};
+  if (d < 33) return Place{d - 9, 45};
+  return Place{d - 31, 63};
+}
+
 void Vantrel::ShowMemoryPage() {
-  memory_.page = memory_.page == 55 ? 0 : 55;
-  for (int i = memory_.page; i < memory_.page + 55; ++i) {
-    const int d = i - memory_.page;
-    const std::string entry = Padded(memory_.table[static_cast<std::size_t>(i)], 17);
-    if (d < 11) {
-      p_.screen.PrintAt(13 + d, 27, entry);
-    } else if (d < 33) {
-      p_.screen.PrintAt(d - 9, 45, entry);
-    } else {
-      p_.screen.PrintAt(d - 31, 63, entry);
-    }
+  memory_.page = memory_.page == kMemoryPageEntries ? 0 : kMemoryPageEntries;
+  for (int i = memory_.page; i < memory_.page + kMemoryPageEntries; ++i) {
+    const Place at = *MemoryListPlace(i, memory_.page);
+    p_.screen.PrintAt(at.row, at.column, Padded(memory_.table[static_cast<std::size_t>(i)], 17));
   }
 }
 

@@ -1,6 +1,8 @@
-// The boxes of vantrel's screens: double frames around rectangles whose
-// edges are given inclusively.
+// The boxes of vantrel's screens (double frames around rectangles whose
+// edges are given inclusively) and the places of the memory list.
 #pragma once
+
+#include <optional>
 
 #include "common/screen.h"
 
@@ -19,6 +21,16 @@ inline constexpr Box kPanelBox{12, 1, 24, 25};
 inline constexpr Box kCentredBox{3, 29, 15, 53};
 // The status box of the main screen.
 inline constexpr Box kStatusBox{1, 1, 11, 42};
+
+// Where entry `index` of the memory list stands on the page that begins
+// with entry `page` (0 or 55): the row and the column of its label; none
+// when it is on the other page.
+struct Place {
+  int row = 0;
+  int column = 0;
+};
+inline constexpr int kMemoryPageEntries = 55;
+std::optional<Place> MemoryListPlace(int index, int page);
 
 // The double frame on the rectangle; the interior is not touched.
 void DrawBox(common::Screen& screen, const Box& box);
