@@ -150,7 +150,7 @@ void Vantrel::MemoryFiles() {
 
     if (choice == 2) {  // Open
       const std::string file = ExistingMemoryFile(name);
-      std::array<std::string, 110> table;
+      std::array<std::string, kMemoryEntries> table;
       bool found = false;
       if (!attempt("opened", [&] { found = ReadMemoryFile(file, table); })) continue;
       if (!found) {
@@ -180,9 +180,9 @@ void Vantrel::MemoryFiles() {
         continue;
       }
     } else {  // Clear XCVR
-      const std::array<std::string, 110> previousTable = memory_.table;
+      const std::array<std::string, kMemoryEntries> previousTable = memory_.table;
       memory_.fileName = name;
-      for (int i = 0; i < 110; ++i)
+      for (int i = 0; i < kMemoryEntries; ++i)
         memory_.table[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
       if (!attempt("saved", [&] {
             SaveMemoryFile();

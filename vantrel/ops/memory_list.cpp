@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "kenwood/digits.h"
 #include "kenwood/frequency_text.h"
 #include "kenwood/messages.h"
 #include "vantrel/core/commands.h"
@@ -16,14 +17,8 @@ namespace vantrel {
 namespace {
 
 constexpr std::size_t kRecordLength = 17;
-constexpr std::size_t kEntries = 110;
+constexpr std::size_t kEntries = kMemoryEntries;
 constexpr std::size_t kFileLength = kRecordLength * kEntries;  // 1870
-
-// Two-digit text of 0-99.
-std::string TwoDigits(int n) {
-  n = ((n % 100) + 100) % 100;
-  return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-}
 
 std::array<std::string, kEntries> ClearedTable() {
   std::array<std::string, kEntries> table;
@@ -45,9 +40,9 @@ bool IsUsableMemoryFileName(const std::string& name) {
 }  // namespace
 
 std::string MemoryEntryLabel(int index) {
-  if (index < 90) return TwoDigits(index) + "f";
-  int channel = 90 + (index - 90) / 2;
-  return TwoDigits(channel) + ((index - 90) % 2 == 0 ? "r" : "t");
+  if (index < kFirstSplitChannel) return kenwood::FixedDigits(index, 2) + "f";
+  const int channel = kFirstSplitChannel + (index - 90) / 2;
+  return kenwood::FixedDigits(channel, 2) + ((index - 90) % 2 == 0 ? "r" : "t");
 }
 
 std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  0.000.00    "; }
@@ -74,7 +69,7 @@ void Vantrel::OpenMemoryFile() {
   memoryFile_.Open(memory_.fileName, kRecordLength, common::RecordFile::Access::kReadWrite);
 }
 
-bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, 110>& table) {
+bool Vantrel::ReadMemoryFile(const std::string& name, std::array<std::string, kMemoryEntries>& table) {
   try {
     memoryFile_.Open(name, kRecordLength, common::RecordFile::Access::kRead);
     if (memoryFile_.Length() == 0) {
@@ -161,7 +156,7 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
 
 void Vantrel::ReadRadioMemories() {
   // Filled into a copy: a time-out part-way leaves the list as it was.
-  std::array<std::string, 110> table = memory_.table;
+  std::array<std::string, kMemoryEntries> table = memory_.table;
   for (int n = 0; n < 100; ++n) {
     for (int half = 0; half < (n >= kFirstSplitChannel ? 2 : 1); ++half) {
       const auto record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(static_cast<kenwood::MemoryHalf>(half), n));
