@@ -36,20 +36,20 @@ void CheckResult(FieldKind kind, int width, const FieldEntry& e, const std::stri
       FUZZ_CHECK(e.number && *e.number >= 0 && *e.number <= 99, "kind %d gave no channel", kindNumber);
       break;
     case FieldKind::kFrequency:
-      FUZZ_CHECK(e.hz && *e.hz >= 30000 && *e.hz <= 29999999, "kind 4 gave no frequency in range");
+      FUZZ_CHECK(e.hz && *e.hz >= 30000 && *e.hz <= 29999999, "a frequency field gave no frequency in range");
       break;
     case FieldKind::kIncrement:
-      FUZZ_CHECK(e.kilohertz && *e.kilohertz >= -1.27 && *e.kilohertz <= 1.27, "kind 5 gave no step in range");
+      FUZZ_CHECK(e.kilohertz && *e.kilohertz >= -1.27 && *e.kilohertz <= 1.27, "an increment field gave no step in range");
       break;
     case FieldKind::kFileName: {
-      FUZZ_CHECK(e.name.size() >= 3 && e.name.size() <= static_cast<std::size_t>(width), "kind 6 gave \"%s\"",
+      FUZZ_CHECK(e.name.size() >= 3 && e.name.size() <= static_cast<std::size_t>(width), "a file name field gave \"%s\"",
                  e.name.c_str());
       for (char c : e.name)
-        FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'), "kind 6 gave \"%s\"", e.name.c_str());
+        FUZZ_CHECK((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'), "a file name field gave \"%s\"", e.name.c_str());
       break;
     }
     case FieldKind::kCopySource:
-      FUZZ_CHECK(e.number && *e.number >= 0 && *e.number <= 109, "kind 7 gave no memory-list index");
+      FUZZ_CHECK(e.number && *e.number >= 0 && *e.number <= 109, "a copy source field gave no memory-list index");
       break;
     default:
       FUZZ_CHECK(false, "kind %d reported valid", kindNumber);

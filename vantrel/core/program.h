@@ -121,7 +121,7 @@ class Vantrel {
   // --- core/startup.cpp ---
   void ProgramStart();    // ends with the main screen; throws LinkFailure
   void RestartProgram();  // closes the port and open files; Run() starts again
-  void OpenConfig();      // "vantrel.def" as record file 3, 13-byte records
+  void OpenConfig();      // "vantrel.def": 13-byte records, record 1 read
   void InstallationPrompt();
   // The I/O Error box of the restart point, centred during the start-up,
   // else in the lower-left panel; then the key that decides: true for Esc
@@ -195,7 +195,7 @@ class Vantrel {
   void LoadTableIntoRadio();
 
   // --- ops/memory_list.cpp ---
-  void OpenMemoryFile();  // the current file as file 2, read and write; it must exist
+  void OpenMemoryFile();  // the current memory file, to read and write; it must exist
   // Reads a memory file into `table`; false when it does not exist or is
   // empty. Throws common::FileError when it cannot be read.
   bool ReadMemoryFile(const std::string& name, std::array<std::string, kMemoryEntries>& table);
@@ -241,7 +241,7 @@ class Vantrel {
   std::string shownDate_;
   std::optional<std::string> shownFileName_;
 
-  // Files by number: 2 memory file, 3 configuration.
+  // The memory file and the configuration while a routine has them open.
   common::RecordFile memoryFile_;
   common::RecordFile configFile_;
 };

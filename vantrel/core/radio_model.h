@@ -39,7 +39,7 @@ struct RadioModel {
   std::array<VfoState, 2> vfo;  // by kenwood::Vfo
   // The halves of the current memory channel as last read, by
   // kenwood::MemoryHalf; the transmit half only for channels 90-99.
-  std::array<std::optional<kenwood::MemoryRecord>, 2> memory;
+  std::array<std::optional<kenwood::MemoryRecord>, 2> channelHalves;
 
   // What a report changed against the last one.
   struct Change {

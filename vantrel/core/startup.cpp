@@ -186,7 +186,7 @@ void Vantrel::ProgramStart() {
   // line it reads.
   model_.split = false;
   for (auto& vfo : model_.vfo) vfo.hz.reset();
-  model_.memory = {};
+  model_.channelHalves = {};
   display_.StartAfresh();
 
   // The port, and the transceiver's own reports off while it is read.

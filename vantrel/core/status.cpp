@@ -30,7 +30,7 @@ void Vantrel::StatusUpdate() {
   // The current memory channel, and its transmit half for channels 90-99.
   const int channel = report->memoryChannel;
   for (const kenwood::MemoryHalf half : {kenwood::MemoryHalf::kReceive, kenwood::MemoryHalf::kTransmit}) {
-    auto& known = model_.memory[static_cast<std::size_t>(half)];
+    auto& known = model_.channelHalves[static_cast<std::size_t>(half)];
     if (half == kenwood::MemoryHalf::kTransmit && !model_.ChannelHasTransmitHalf()) {
       known.reset();
       break;
