@@ -20,14 +20,14 @@ inline std::string MemoryReadCommand(kenwood::MemoryHalf half, int channel) {
 inline std::string VfoReadCommand(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? "fb;" : "fa;"; }
 
 // "fn0;" to "fn2;": the function to use.
-inline std::string FunctionCommand(kenwood::Function function) {
-  return std::string("fn") + kenwood::FunctionDigit(function) + ";";
+inline std::string LowerFunctionCommand(kenwood::Function function) {
+  return kenwood::LowerCase(kenwood::FunctionCommand(function));
 }
-inline std::string FunctionCommand(kenwood::Vfo vfo) {
-  return FunctionCommand(vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA);
+inline std::string LowerFunctionCommand(kenwood::Vfo vfo) {
+  return LowerFunctionCommand(vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA);
 }
 
 // "md1;" to "md6;": the mode of the VFO in use.
-inline std::string ModeCommand(kenwood::Mode mode) { return std::string("md") + kenwood::ModeDigit(mode) + ";"; }
+inline std::string LowerModeCommand(kenwood::Mode mode) { return kenwood::LowerCase(kenwood::ModeCommand(mode)); }
 
 }  // namespace vantrel

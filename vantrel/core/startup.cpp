@@ -211,20 +211,20 @@ void Vantrel::ProgramStart() {
   model_.status = first;
   model_.split = first.split;
   if (first.function == kenwood::Function::kMemory) {
-    SendPlain(FunctionCommand(Vfo::kB));
+    SendPlain(LowerFunctionCommand(Vfo::kB));
     model_.vfoState(Vfo::kB).mode = SendCommand<IfReport>("if;").mode;
-    SendPlain(FunctionCommand(Vfo::kA));
+    SendPlain(LowerFunctionCommand(Vfo::kA));
     model_.vfoState(Vfo::kA).mode = SendCommand<IfReport>("if;").mode;
     model_.lastVfo = Vfo::kA;
-    SendPlain(FunctionCommand(kenwood::Function::kMemory));
+    SendPlain(LowerFunctionCommand(kenwood::Function::kMemory));
   } else {
     const Vfo inUse = *model_.VfoInUse();
     const Vfo other = inUse == Vfo::kA ? Vfo::kB : Vfo::kA;
     model_.lastVfo = inUse;
     model_.vfoState(inUse).mode = first.mode;
-    SendPlain(FunctionCommand(other));
+    SendPlain(LowerFunctionCommand(other));
     model_.vfoState(other).mode = SendCommand<IfReport>("if;").mode;
-    SendPlain(FunctionCommand(inUse));
+    SendPlain(LowerFunctionCommand(inUse));
   }
 
   // The memory list. A time-out while the transceiver's channels are read

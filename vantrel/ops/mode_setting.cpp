@@ -55,13 +55,13 @@ void Vantrel::SetSourceMode() {
 
 void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
   if (model_.VfoInUse() == vfo) {
-    SendPlain(ModeCommand(mode));
+    SendPlain(LowerModeCommand(mode));
     return;
   }
-  SendPlain(FunctionCommand(vfo));
-  SendPlain(ModeCommand(mode));
+  SendPlain(LowerFunctionCommand(vfo));
+  SendPlain(LowerModeCommand(mode));
   model_.vfoState(vfo).mode = mode;
-  SendPlain(FunctionCommand(model_.function()));
+  SendPlain(LowerFunctionCommand(model_.function()));
 }
 
 void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {

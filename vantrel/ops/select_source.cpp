@@ -37,7 +37,7 @@ void Vantrel::SelectSource() {
   CloseOperationMenu();
 }
 
-void Vantrel::SelectFunction(kenwood::Function function) { SendPlain(FunctionCommand(function)); }
+void Vantrel::SelectFunction(kenwood::Function function) { SendPlain(LowerFunctionCommand(function)); }
 
 void Vantrel::SetSplit(bool on) {
   if (model_.function() != kenwood::Function::kMemory) {
@@ -45,14 +45,14 @@ void Vantrel::SetSplit(bool on) {
     return;
   }
   // Split is set on a VFO: leave the memory for the change and return.
-  SendPlain(FunctionCommand(kenwood::Function::kVfoA));
+  SendPlain(LowerFunctionCommand(kenwood::Function::kVfoA));
   SendPlain(kenwood::SwitchText("sp", on));
-  SendPlain(FunctionCommand(kenwood::Function::kMemory));
+  SendPlain(LowerFunctionCommand(kenwood::Function::kMemory));
 }
 
 void Vantrel::SelectChannel(int channel) {
   SendWithLineEnd(kenwood::MemorySelect{{0, channel}}.Encode());
-  SendWithLineEnd(FunctionCommand(kenwood::Function::kMemory));
+  SendWithLineEnd(LowerFunctionCommand(kenwood::Function::kMemory));
 }
 
 }  // namespace vantrel
