@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "common/clock.h"
+#include "common/device_address.h"
 #include "common/screen.h"
 #include "common/serial.h"
 #include "common/shell.h"
@@ -24,7 +25,9 @@ std::string UsageText(const AppInfo& info) {
   std::string u = "Usage: " + info.name + " [options]\n";
   if (!info.purpose.empty()) u += info.purpose + "\n";
   u += "\nOptions:\n";
-  u += "  --device PATH   serial device of the transceiver\n";
+  u += "  --device DEVICE serial device of the transceiver: a path, or a device\n";
+  u += "                  served over the network (ser2net): socket://HOST:PORT\n";
+  u += "                  for raw TCP, rfc2217://HOST:PORT for RFC 2217\n";
   u += "                  (default: " + info.defaultDevice + ")\n";
   u += "  --sim           run against a built-in simulated transceiver\n";
   if (info.hasNoHandshake) u += "  --no-handshake  do not wait for CTS and DSR\n";
@@ -66,6 +69,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
     } else {
       return bad("unexpected argument " + arg);
     }
+  }
+  if (out.deviceGiven) {
+    std::string error;
+    if (!ParseDeviceAddress(out.device, error)) return bad("--device " + error);
   }
   return std::nullopt;
 }

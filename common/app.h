@@ -32,8 +32,9 @@ struct AppOptions {
 std::string UsageText(const AppInfo& info);
 
 // Parses argv. Returns an exit code when the program must stop at once
-// (--help: usage on stdout, 0; --version: 0; unknown option or missing
-// argument: one-line error and usage on stderr, 2); nullopt to run.
+// (--help: usage on stdout, 0; --version: 0; unknown option, missing
+// argument or a --device address of an unknown form: one-line error and
+// usage on stderr, 2); nullopt to run.
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out);
 
 // Runs body on the real terminal: SystemClock, Terminal (ncursesw),
