@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/device_address.h"
+#include "common/net_serial.h"
 #include "common/screen.h"
 #include "common/serial.h"
 #include "common/shell.h"
@@ -88,7 +89,14 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
     memory->SetPeer(peer.get());
     serial = std::move(memory);
   } else {
-    serial = std::make_unique<TermiosSerialPort>();
+    std::string error;
+    std::optional<DeviceAddress> address;
+    if (opts.deviceGiven) address = ParseDeviceAddress(opts.device, error);
+    if (address && address->IsNetwork()) {
+      serial = std::make_unique<NetSerialPort>(clock, *address);
+    } else {
+      serial = std::make_unique<TermiosSerialPort>();
+    }
   }
   int code = 1;
   std::string error;

@@ -63,7 +63,9 @@ void SystemClock::WaitUntil(std::int64_t deadlineMs) {
     if (s->InputReady()) return;
     target = std::min(target, s->NextWakeMs());
     int fd = s->WakeFd();
-    if (fd >= 0 && n < 8) fds[n++] = pollfd{fd, POLLIN, 0};
+    if (fd >= 0 && n < 8) {
+      fds[n++] = pollfd{fd, static_cast<short>(POLLIN | (s->WantsWritable() ? POLLOUT : 0)), 0};
+    }
   }
   if (beforeWait_) beforeWait_();
   std::int64_t now = NowMs();

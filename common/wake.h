@@ -15,6 +15,9 @@ class WakeSource {
   virtual ~WakeSource() = default;
   // File descriptor to watch for readable input, or -1.
   virtual int WakeFd() const { return -1; }
+  // Whether the wait also watches WakeFd() for room to write (output that is
+  // still queued, a connection being made).
+  virtual bool WantsWritable() const { return false; }
   // Monotonic time (ms) of the next event this source produces by itself.
   virtual std::int64_t NextWakeMs() const { return kNever; }
   // True when input is already buffered and can be read without waiting.
@@ -22,7 +25,7 @@ class WakeSource {
   // A wait ended at nowMs: events due by then have woken the program once
   // and must not end the next wait again, whether or not they were read.
   virtual void WokeAt(std::int64_t /*nowMs*/) {}
-  // The wait saw WakeFd() readable (or hung up).
+  // The wait saw WakeFd() readable (or hung up, or writable when asked).
   virtual void FdReadable() {}
 };
 
