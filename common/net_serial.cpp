@@ -169,7 +169,7 @@ void SetOption(int fd, int level, int name, int value) {
 NetSerialPort::NetSerialPort(Clock& clock, DeviceAddress address)
     : clock_(clock), address_(std::move(address)) {}
 
-NetSerialPort::~NetSerialPort() { Close(); }
+NetSerialPort::~NetSerialPort() { Abort(); }
 
 std::string NetSerialPort::Where() const {
   const bool v6 = address_.host.find(':') != std::string::npos;
@@ -177,7 +177,7 @@ std::string NetSerialPort::Where() const {
 }
 
 void NetSerialPort::Fail(SerialErrorKind kind, const std::string& message) {
-  Close();
+  Abort();
   throw SerialError(kind, message);
 }
 
@@ -236,6 +236,7 @@ int NetSerialPort::Connect(std::int64_t deadlineMs) {
 
 void NetSerialPort::Open(const SerialSettings& settings) {
   Close();
+  lastWriteMs_ = 0;
   const std::int64_t deadline = clock_.NowMs() + kOpenTimeoutMs;
   const int fd = Connect(deadline);
   // Commands go out at once, not gathered into fuller segments; a peer that
@@ -264,8 +265,15 @@ void NetSerialPort::Negotiate(std::int64_t deadlineMs) {
   for (;;) {
     Pump();
     if (!lost_.empty()) {
-      Fail(SerialErrorKind::kNoDevice, Where() + " closed the connection (" + lost_ +
-                                           "); is its serial device there?");
+      // ser2net says why in a line of text before it closes (its device
+      // cannot be opened, the port is in use).
+      std::string said;
+      for (char c : buffer_) {
+        if (c >= ' ' && c <= '~' && said.size() < 100) said += c;
+      }
+      Fail(SerialErrorKind::kNoDevice,
+           said.empty() ? "connection to " + Where() + " lost: " + lost_
+                        : Where() + " closed the connection: " + said);
     }
     if (session_->comPort() == rfc2217::Session::ComPort::kRefused) {
       Fail(SerialErrorKind::kOther, Where() +
@@ -305,6 +313,19 @@ void NetSerialPort::CheckAnswers(const SerialSettings& settings) {
 }
 
 void NetSerialPort::Close() {
+  if (fd_ >= 0 && lost_.empty()) {
+    const std::int64_t end = lastWriteMs_ + kCloseLingerMs;
+    FdWait wait(clock_, fd_);
+    while (lost_.empty() && clock_.NowMs() < end) {
+      Pump();
+      wait.writable = !unsent_.empty();
+      clock_.WaitUntil(end);
+    }
+  }
+  Abort();
+}
+
+void NetSerialPort::Abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   session_.reset();
@@ -414,6 +435,7 @@ void NetSerialPort::Write(std::string_view bytes) {
   Pump();
   ThrowIfLost();
   unsent_ += session_ ? rfc2217::EncodeData(bytes) : std::string(bytes);
+  lastWriteMs_ = clock_.NowMs();
   if (unsent_.size() > kMaxUnsent) Lose("the server takes no more data");
   Flush();
   ThrowIfLost();

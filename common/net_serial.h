@@ -34,6 +34,10 @@ class NetSerialPort : public SerialPort {
   // Sent data unacknowledged this long (or a silent peer found by keepalive
   // probes) ends the connection, so a cut network shows as a device fault.
   static constexpr int kUserTimeoutMs = 10000;
+  // Close waits this long after the last write: ser2net may drop what
+  // arrives just before the connection ends (the command a program sends as
+  // it quits).
+  static constexpr int kCloseLingerMs = 50;
 
   NetSerialPort(Clock& clock, DeviceAddress address);
   ~NetSerialPort() override;
@@ -46,6 +50,8 @@ class NetSerialPort : public SerialPort {
   // RFC 2217 or cannot set the line throws kOther; the messages name the
   // host, the port and the reason.
   void Open(const SerialSettings& settings) override;
+  // Sends what is still queued and lets the last write settle (see
+  // kCloseLingerMs), then closes.
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   // A closed or broken connection throws kDeviceFault.
@@ -79,6 +85,7 @@ class NetSerialPort : public SerialPort {
   void Flush();  // sends what is queued, as far as the socket takes it
   void Keep(std::string_view data);
   void Lose(const std::string& reason);  // the connection broke
+  void Abort();  // closes at once
   void ThrowIfLost();
   [[noreturn]] void Fail(SerialErrorKind kind, const std::string& message);
 
@@ -93,6 +100,7 @@ class NetSerialPort : public SerialPort {
   std::string lost_;    // why the connection broke; empty while it works
   bool lossAnnounced_ = false;
   bool maybeInput_ = false;
+  std::int64_t lastWriteMs_ = 0;
   bool lineError_ = false;
   std::size_t events_ = 0;  // line errors and modem-line changes notified
 };
