@@ -13,8 +13,9 @@ SANITIZE_BUILD_DIR="$ROOT/build-sanitize"
 BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev)
 # What the tests run besides the programs: rigctl (cross-check), tmux,
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
-# (hardening-check), libxml2-utils (xmllint for the screenshots).
-TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils)
+# (hardening-check), libxml2-utils (xmllint for the screenshots), ser2net
+# (remote operation).
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.
