@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|flood|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +23,7 @@
 
 #include "bench/harness.h"
 #include "kenwood/frequency_text.h"
+#include "tests/e2e/support/ser2net_server.h"
 
 namespace {
 
@@ -109,8 +110,10 @@ std::string ClearedMemoryFile() {
 bool VantrelMain(ProgramPty& p) { return p.Row(25).find("SELECT") != std::string::npos; }
 
 // Starts vantrel in dir; with firstUse the configuration names no memory
-// file, so the program reads all memories from the transceiver.
-std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& serial, bool firstUse) {
+// file, so the program reads all memories from the transceiver. `device`
+// (default: the simulator's pseudo-terminal) is what --device names.
+std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& serial, bool firstUse,
+                                         const std::string& device = "") {
   if (firstUse) {
     bench::WriteFile(dir.File("vantrel.def"), Blanks(12) + "1");
   } else {
@@ -118,7 +121,8 @@ std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& seria
     bench::WriteFile(dir.File("DEFAULT.MRY"), ClearedMemoryFile());
   }
   auto p = std::make_unique<ProgramPty>(
-      std::vector<std::string>{gBinDir + "/vantrel", "--device", serial.Path()}, dir.Path());
+      std::vector<std::string>{gBinDir + "/vantrel", "--device", device.empty() ? serial.Path() : device},
+      dir.Path());
   if (!RunUntil(*p, &serial, [&] { return p->Shows("Press any key"); }, firstUse ? 30000 : 10000))
     Die("vantrel did not reach \"Press any key\"", p.get());
   p->Send(" ");
@@ -132,9 +136,13 @@ std::string Ts940Text(std::int64_t hz) { return kenwood::ReadoutFrequency(hz); }
 
 bool Ts940Shows(ProgramPty& p, std::int64_t hz) { return p.Text(5, 27, 10) == Ts940Text(hz); }
 
-std::unique_ptr<ProgramPty> StartTs940(const ScratchDir& dir, SerialSim& serial) {
-  auto p = std::make_unique<ProgramPty>(
-      std::vector<std::string>{gBinDir + "/ts940ctl", "--device", serial.Path()}, dir.Path());
+// `deviceArgs` (default: --device and the simulator's pseudo-terminal).
+std::unique_ptr<ProgramPty> StartTs940(const ScratchDir& dir, SerialSim& serial,
+                                       std::vector<std::string> deviceArgs = {}) {
+  if (deviceArgs.empty()) deviceArgs = {"--device", serial.Path()};
+  std::vector<std::string> argv{gBinDir + "/ts940ctl"};
+  argv.insert(argv.end(), deviceArgs.begin(), deviceArgs.end());
+  auto p = std::make_unique<ProgramPty>(argv, dir.Path());
   std::int64_t hz = serial.Link().ts940()->state().vfoAFreq;
   // The opening screen waits up to 5 s for a key; a key skips it.
   RunFor(*p, &serial, 1500);
@@ -260,6 +268,73 @@ void KeyWire() {
     Result("keywire.ts940ctl.median_ms", Percentile(v, 50));
     Result("keywire.ts940ctl.p99_ms", Percentile(v, 99));
     Result("keywire.ts940ctl.max_ms", Percentile(v, 100));
+  }
+}
+
+// ------------------------------------------------- key to wire through ser2net
+
+// The key-to-wire measurement with the program reaching the simulated line
+// through ser2net on 127.0.0.1, as raw TCP and with RFC 2217, beside the
+// program on the line's pseudo-terminal itself, all in one run. ser2net
+// serves the same pseudo-terminal, so the bytes are timed where they reach
+// the line.
+void Remote() {
+  using e2e::Ser2netServer;
+  if (Ser2netServer::Program().empty()) {
+    ResultText("remote.status", "no-ser2net");
+    Note("ser2net is not installed");
+    return;
+  }
+  const int n = gQuick ? 30 : 100;
+  ResultText("remote.presses", std::to_string(n));
+  struct Way {
+    const char* name;
+    bool network;
+    Ser2netServer::Accepter accepter;
+  } const ways[] = {{"pty", false, Ser2netServer::Accepter::kRawTcp},
+                    {"raw", true, Ser2netServer::Accepter::kRawTcp},
+                    {"rfc2217", true, Ser2netServer::Accepter::kRfc2217}};
+  auto report = [](const std::string& key, const std::vector<double>& v) {
+    Note("%s key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", key.c_str(), Percentile(v, 50),
+         Percentile(v, 99), Percentile(v, 100));
+    Result("remote." + key + ".median_ms", Percentile(v, 50));
+    Result("remote." + key + ".p99_ms", Percentile(v, 99));
+    Result("remote." + key + ".max_ms", Percentile(v, 100));
+  };
+  auto serve = [](const ScratchDir& dir, SerialSim& serial, const Way& way, const char* line) {
+    auto server = std::make_unique<Ser2netServer>(serial.Path(), way.accepter, line, dir.Path());
+    if (!server->Start()) Die("ser2net did not start: " + server->error());
+    return server;
+  };
+  for (const Way& way : ways) {
+    if (Have("vantrel")) {
+      ScratchDir dir("bench-vantrel");
+      SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+      std::unique_ptr<Ser2netServer> server;
+      if (way.network) server = serve(dir, serial, way, "4800n81");
+      auto p = StartVantrel(dir, serial, false, server ? server->Url() : "");
+      std::vector<double> v;
+      for (int i = 0; i < n; ++i) {
+        auto right = KeyToWire(*p, serial, bench::keys::kRight, "ru;", 1, 400);
+        v.insert(v.end(), right.begin(), right.end());
+        KeyToWire(*p, serial, bench::keys::kLeft, "rd;", 1, 400);
+      }
+      report(std::string("vantrel.") + way.name, v);
+    }
+    if (Have("ts940ctl")) {
+      ScratchDir dir("bench-ts940");
+      SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+      std::unique_ptr<Ser2netServer> server;
+      std::vector<std::string> deviceArgs;
+      if (way.network) {
+        server = serve(dir, serial, way, "4800n82");
+        deviceArgs = {"--device", server->Url()};
+        // ser2net reports CTS and DSR off for a pseudo-terminal.
+        if (way.accepter == Ser2netServer::Accepter::kRfc2217) deviceArgs.push_back("--no-handshake");
+      }
+      auto p = StartTs940(dir, serial, deviceArgs);
+      report(std::string("ts940ctl.") + way.name, KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000));
+    }
   }
 }
 
@@ -650,7 +725,7 @@ void Flood() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|wire|rigctl|display|memory|flood|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -671,6 +746,7 @@ int main(int argc, char** argv) {
   bool all = what == "all";
   if (all || what == "idle") Idle();
   if (all || what == "keywire") KeyWire();
+  if (all || what == "remote") Remote();
   if (all || what == "wire") Wire();
   if (all || what == "rigctl") Rigctl();
   if (all || what == "display") Display();

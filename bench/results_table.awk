@@ -21,6 +21,20 @@ END {
   print "|---|---|---|---|---|---|---|"
   print "| vantrel | \"ru;\" | " num("keywire.vantrel.median_ms", 3) " ms | " num("keywire.vantrel.p99_ms", 3) " ms | " num("keywire.vantrel.max_ms", 3) " ms | < 2 ms | " verdict("keywire.vantrel.p99_ms", 2, 1) " |"
   print "| ts940ctl | \"FA...;\" | " num("keywire.ts940ctl.median_ms", 3) " ms | " num("keywire.ts940ctl.p99_ms", 3) " ms | " num("keywire.ts940ctl.max_ms", 3) " ms | < 2 ms | " verdict("keywire.ts940ctl.p99_ms", 2, 1) " |"
+  if (has("remote.presses")) {
+    print ""
+    print "Through ser2net on 127.0.0.1, beside the line's own pseudo-terminal (" v["remote.presses"] " presses each, one run; ser2net serves that pseudo-terminal, where the bytes are timed):"
+    print ""
+    print "| program | --device | median | 99th percentile | max |"
+    print "|---|---|---|---|---|"
+    split("vantrel ts940ctl", programs, " ")
+    split("pty raw rfc2217", ways, " ")
+    names["pty"] = "the pseudo-terminal"; names["raw"] = "socket:// (raw TCP)"; names["rfc2217"] = "rfc2217://"
+    for (i = 1; i <= 2; ++i) for (j = 1; j <= 3; ++j) {
+      k = "remote." programs[i] "." ways[j]
+      print "| " programs[i] " | " names[ways[j]] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms |"
+    }
+  }
   print ""
   print "## 3. Wire efficiency (wall time / (line time of the bytes + 5 ms answer latency per answer))"
   print ""
