@@ -175,6 +175,18 @@ TEST_F(NetSerialTest, RawStreamCarriesEveryByteAtOnceAndReconnectsAfterTheServer
   ::close(server);
 }
 
+TEST_F(NetSerialTest, AHostNameIsLookedUpAndEachOfItsAddressesTried) {
+  // "localhost" may come first as ::1, where nothing listens on this port.
+  Listener listener;
+  NetSerialPort port = Port("socket://localhost:" + std::to_string(listener.port()));
+  port.Open(SerialSettings{"", 4800, 1});
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  port.Write("ai0;\r");
+  EXPECT_EQ(ReadUntil(server, [](const std::string& g) { return g.size() >= 5; }), "ai0;\r");
+  ::close(server);
+}
+
 TEST_F(NetSerialTest, ConnectFailuresNameHostPortAndReason) {
   Listener closed(/*listening=*/false);
   struct Case {
