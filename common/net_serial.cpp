@@ -253,6 +253,7 @@ void NetSerialPort::Open(const SerialSettings& settings) {
   rfc2217::LineSettings line;
   line.baud = static_cast<std::uint32_t>(settings.baud);
   line.stopBits = settings.stopBits == 2 ? 2 : 1;
+  line.ctsFlowControl = settings.ctsFlowControl;
   session_.emplace(line);
   unsent_ = session_->Start();
   Negotiate(deadline);

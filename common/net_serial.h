@@ -45,7 +45,8 @@ class NetSerialPort : public SerialPort {
   NetSerialPort& operator=(const NetSerialPort&) = delete;
 
   // Connects and, for RFC 2217, sets the line to settings.baud, 8 data bits,
-  // no parity, settings.stopBits, no flow control, DTR and RTS on. Failures
+  // no parity, settings.stopBits, CTS flow control when
+  // settings.ctsFlowControl (none otherwise), DTR and RTS on. Failures
   // to reach the server throw kNoDevice, a server that does not speak
   // RFC 2217 or cannot set the line throws kOther; the messages name the
   // host, the port and the reason.

@@ -37,8 +37,8 @@ std::string ConfigureCommands(const LineSettings& s) {
   out += Subnegotiation(kSetDataSize, std::string(1, Byte(s.dataBits)));
   out += Subnegotiation(kSetParity, std::string(1, Byte(s.parity)));
   out += Subnegotiation(kSetStopSize, std::string(1, Byte(s.stopBits)));
-  for (std::uint8_t control :
-       {kControlNoFlowOutbound, kControlNoFlowInbound, kControlDtrOn, kControlRtsOn}) {
+  const std::uint8_t outbound = s.ctsFlowControl ? kControlCtsFlowOutbound : kControlNoFlowOutbound;
+  for (std::uint8_t control : {outbound, kControlNoFlowInbound, kControlDtrOn, kControlRtsOn}) {
     out += Subnegotiation(kSetControl, std::string(1, Byte(control)));
   }
   out += Subnegotiation(kSetLineStateMask, std::string(1, Byte(kLineErrors)));

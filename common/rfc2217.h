@@ -42,8 +42,8 @@ inline constexpr std::uint8_t kServerOffset = 100;
 
 // SET-PARITY and SET-CONTROL values used here.
 inline constexpr std::uint8_t kParityNone = 1;
-inline constexpr std::uint8_t kControlNoFlowOutbound = 1, kControlDtrOn = 8, kControlRtsOn = 11,
-                              kControlNoFlowInbound = 14;
+inline constexpr std::uint8_t kControlNoFlowOutbound = 1, kControlCtsFlowOutbound = 3, kControlDtrOn = 8,
+                              kControlRtsOn = 11, kControlNoFlowInbound = 14;
 // Line-state bits: break, framing, parity and overrun errors.
 inline constexpr std::uint8_t kLineBreak = 0x10, kLineFraming = 0x08, kLineParity = 0x04,
                               kLineOverrun = 0x02;
@@ -59,6 +59,9 @@ struct LineSettings {
   std::uint8_t dataBits = 8;
   std::uint8_t parity = kParityNone;
   std::uint8_t stopBits = 1;  // 1 or 2
+  // The server sends each character only while CTS is on (hardware flow
+  // control outbound); no flow control otherwise. None inbound either way.
+  bool ctsFlowControl = false;
 };
 
 // What the server answered to the COM-PORT-OPTION commands (the latest
@@ -73,8 +76,9 @@ struct ServerAnswers {
 
 // One IAC SB COM-PORT-OPTION command value IAC SE, 0xFF in the value doubled.
 std::string Subnegotiation(std::uint8_t command, std::string_view value);
-// The commands that set the line: speed, character, no flow control either
-// way, DTR and RTS on, and the notifications wanted.
+// The commands that set the line: speed, character, flow control (CTS
+// outbound when asked, none otherwise, none inbound), DTR and RTS on, and
+// the notifications wanted.
 std::string ConfigureCommands(const LineSettings& settings);
 // Serial data for the wire: every 0xFF doubled.
 std::string EncodeData(std::string_view data);

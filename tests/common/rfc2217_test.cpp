@@ -67,6 +67,8 @@ TEST(Rfc2217Test, EncodesDataAndCommands) {
              " ff fa 2c 0b 33 ff f0")},         // modem state: DSR, CTS and their changes
       {"vantrel's one stop bit", ConfigureCommands(LineSettings{}).substr(24, 7),
        Bytes("ff fa 2c 04 01 ff f0")},
+      {"CTS flow control outbound", ConfigureCommands(LineSettings{4800, 8, kParityNone, 2, true}).substr(31, 14),
+       Bytes("ff fa 2c 05 03 ff f0 ff fa 2c 05 0e ff f0")},
   };
   for (const auto& c : cases) EXPECT_EQ(Hex(c.got), Hex(c.want)) << c.what;
 }

@@ -90,15 +90,16 @@ termios LineOf(const std::string& device) {
 }
 
 // What the RFC 2217 negotiation is to leave on the device: 4800 baud, the
-// stop bits asked for, no flow control either way. (A pseudo-terminal always
-// reads 8 data bits and no parity: its driver forces them.)
-void ExpectNegotiatedLine(const termios& t, int stopBits) {
+// stop bits asked for, RTS/CTS flow control only when asked for, no XON/XOFF.
+// (A pseudo-terminal always reads 8 data bits and no parity: its driver
+// forces them.)
+void ExpectNegotiatedLine(const termios& t, int stopBits, bool ctsFlow = false) {
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B4800));
   EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B4800));
   EXPECT_EQ((t.c_cflag & CSTOPB) != 0, stopBits == 2);
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cflag & PARENB, 0u);
-  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, ctsFlow);
   EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
 }
 
@@ -315,9 +316,14 @@ TEST_P(RemoteOperation, EveryByteArrivesAsSentAndTheLineIsSet) {
     return got;
   };
 
-  for (int stopBits : {2, 1}) {
-    SCOPED_TRACE(std::to_string(stopBits) + " stop bits");
-    port.Open(common::SerialSettings{"", 4800, stopBits});
+  struct Line {
+    int stopBits;
+    bool ctsFlow;
+  };
+  for (const Line line : {Line{2, false}, Line{1, false}, Line{2, true}}) {
+    const int stopBits = line.stopBits;
+    SCOPED_TRACE(std::to_string(stopBits) + " stop bits" + (line.ctsFlow ? ", CTS flow control" : ""));
+    port.Open(common::SerialSettings{"", 4800, stopBits, line.ctsFlow});
     port.Write("\xff;\r");
     EXPECT_EQ(readMaster(3), "\xff;\r");
     ASSERT_EQ(::write(master, "I\xff;", 3), 3);
@@ -325,7 +331,7 @@ TEST_P(RemoteOperation, EveryByteArrivesAsSentAndTheLineIsSet) {
     EXPECT_EQ(port.Read(10), "I\xff;");
     if (Rfc2217()) {
       ::tcgetattr(master, &raw);
-      ExpectNegotiatedLine(raw, stopBits);
+      ExpectNegotiatedLine(raw, stopBits, line.ctsFlow);
       // ser2net 4.3 answers speed, character and flow control, not DTR and
       // RTS, and reports the modem lines of a pseudo-terminal as off.
       const auto* answers = port.ServerAnswers();
@@ -334,7 +340,7 @@ TEST_P(RemoteOperation, EveryByteArrivesAsSentAndTheLineIsSet) {
       EXPECT_EQ(answers->dataSize, 8);
       EXPECT_EQ(answers->parity, 1);
       EXPECT_EQ(answers->stopSize, stopBits);
-      EXPECT_EQ(answers->control, (std::vector<std::uint8_t>{1, 14}));
+      EXPECT_EQ(answers->control, (std::vector<std::uint8_t>{line.ctsFlow ? std::uint8_t{3} : std::uint8_t{1}, 14}));
       EXPECT_FALSE(port.Cts() || port.Dsr());
     } else {
       EXPECT_EQ(port.ServerAnswers(), nullptr);
