@@ -40,10 +40,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
 // Runs body on the real terminal: SystemClock, Terminal (ncursesw),
 // TermiosSerialPort (NetSerialPort when --device is a socket:// or
 // rfc2217:// address), SystemShell. When `peer` is non-null (--sim) the
-// serial port is a MemorySerialPort connected to that peer instead. Restores the
-// terminal on every way out: a return gives body's exit code; an exception
-// prints its message after restoring and gives 1; a signal that ends the
-// program (SIGTERM, SIGHUP, SIGUSR1, ...) gives 128 + the signal.
+// serial port is a MemorySerialPort connected to that peer instead.
+// Restores the terminal on every way out: a return gives body's exit code;
+// an exception prints its message after restoring and gives 1; a signal
+// that ends the program (SIGTERM, SIGHUP, SIGUSR1, ...) gives 128 + the
+// signal.
 int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
                   const std::function<int(Platform&)>& body);
 
