@@ -202,7 +202,7 @@ TEST_P(RemoteOperation, VantrelFirstStartKeysAndASer2netRestart) {
   // ser2net goes away: the I/O Error box, as for an unplugged device.
   server->Stop();
   ASSERT_TRUE(term.WaitForText("I/O Error", 8000)) << Diagnosis();
-  EXPECT_TRUE(term.ScreenContains("The TS-440S has not")) << Diagnosis();
+  EXPECT_TRUE(term.WaitForText("The TS-440S has not", 3000)) << Diagnosis();
   // Back on the same port: the key restarts the program, which reconnects.
   ASSERT_TRUE(server->Start()) << server->error();
   const std::size_t logBefore = radio.Log().size();
