@@ -9,17 +9,17 @@ namespace common::rfc2217 {
 namespace {
 
 // "ff fb 2c" -> the three bytes; 'text' in quotes stands for its characters.
-std::string Bytes(std::string_view spec) {
+std::string Bytes(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < spec.size();) {
-    if (spec[i] == ' ') {
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
       ++i;
-    } else if (spec[i] == '\'') {
-      const std::size_t end = spec.find('\'', i + 1);
-      out += spec.substr(i + 1, end - i - 1);
+    } else if (text[i] == '\'') {
+      const std::size_t end = text.find('\'', i + 1);
+      out += text.substr(i + 1, end - i - 1);
       i = end + 1;
     } else {
-      out += static_cast<char>(std::stoi(std::string(spec.substr(i, 2)), nullptr, 16));
+      out += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
       i += 2;
     }
   }
