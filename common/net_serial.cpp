@@ -269,7 +269,7 @@ void NetSerialPort::Negotiate(std::int64_t deadlineMs) {
       // ser2net says why in a line of text before it closes (its device
       // cannot be opened, the port is in use).
       std::string said;
-      for (char c : buffer_) {
+      for (char c : buffer_.View()) {
         if (c >= ' ' && c <= '~' && said.size() < 100) said += c;
       }
       Fail(SerialErrorKind::kNoDevice,
@@ -330,22 +330,12 @@ void NetSerialPort::Abort() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   session_.reset();
-  buffer_.clear();
+  buffer_.Clear();
   unsent_.clear();
   lost_.clear();
   lossAnnounced_ = false;
   maybeInput_ = false;
   lineError_ = false;
-}
-
-void NetSerialPort::Keep(std::string_view data) {
-  buffer_ += data;
-  received_ += data.size();
-  if (buffer_.size() > kMaxBuffered) {
-    const std::size_t drop = buffer_.size() - kMaxBuffered;
-    buffer_.erase(0, drop);
-    dropped_ += drop;
-  }
 }
 
 void NetSerialPort::Lose(const std::string& reason) {
@@ -363,13 +353,13 @@ void NetSerialPort::Pump() {
       ++chunks;
       const std::string_view bytes(chunk, static_cast<std::size_t>(n));
       if (!session_) {
-        Keep(bytes);
+        buffer_.Append(bytes);
         continue;
       }
       std::string data;
       const auto modem = session_->modemState();
       session_->Receive(bytes, data);
-      Keep(data);
+      buffer_.Append(data);
       if (session_->TakeLineError()) {
         lineError_ = true;
         ++events_;
@@ -420,16 +410,13 @@ void NetSerialPort::ThrowIfLost() {
 std::size_t NetSerialPort::Waiting() {
   Pump();
   ThrowIfLost();
-  return buffer_.size();
+  return buffer_.Size();
 }
 
 std::string NetSerialPort::Read(std::size_t n) {
   Pump();
   ThrowIfLost();
-  n = std::min(n, buffer_.size());
-  std::string out = buffer_.substr(0, n);
-  buffer_.erase(0, n);
-  return out;
+  return buffer_.Take(n);
 }
 
 void NetSerialPort::Write(std::string_view bytes) {
@@ -472,14 +459,16 @@ bool NetSerialPort::WantsWritable() const {
 
 bool NetSerialPort::InputReady() {
   if (fd_ < 0 || lossAnnounced_) return false;
-  const std::uint64_t received = received_;
+  const std::size_t held = buffer_.Size();
+  const std::uint64_t dropped = buffer_.Dropped();
   const std::size_t events = events_;
   if (maybeInput_) Pump();
   if (!lost_.empty()) {
     lossAnnounced_ = true;  // wakes once; the next Waiting or Read reports it
     return true;
   }
-  return received_ != received || events_ != events;
+  // A full buffer that took new bytes (dropping old ones) has new input too.
+  return buffer_.Size() > held || buffer_.Dropped() > dropped || events_ != events;
 }
 
 void NetSerialPort::FdReadable() {

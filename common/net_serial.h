@@ -17,6 +17,7 @@
 
 #include "common/clock.h"
 #include "common/device_address.h"
+#include "common/input_buffer.h"
 #include "common/rfc2217.h"
 #include "common/serial.h"
 
@@ -26,9 +27,6 @@ class NetSerialPort : public SerialPort {
  public:
   // Name resolution, connection and (for RFC 2217) the server's agreement.
   static constexpr int kOpenTimeoutMs = 3000;
-  // Received characters kept while the program does not read; beyond this
-  // the oldest are dropped (and counted).
-  static constexpr std::size_t kMaxBuffered = 4096;
   // Output the server has not taken yet; beyond this the link counts as lost.
   static constexpr std::size_t kMaxUnsent = 64 * 1024;
   // Sent data unacknowledged this long (or a silent peer found by keepalive
@@ -74,8 +72,7 @@ class NetSerialPort : public SerialPort {
   // What an RFC 2217 server answered to the line settings; nullptr on a raw
   // stream or while closed.
   const rfc2217::ServerAnswers* ServerAnswers() const;
-  // Received characters dropped because the buffer was full.
-  std::uint64_t DroppedInput() const override { return dropped_; }
+  std::uint64_t DroppedInput() const override { return buffer_.Dropped(); }
 
  private:
   std::string Where() const;  // "HOST port PORT"
@@ -84,7 +81,6 @@ class NetSerialPort : public SerialPort {
   void CheckAnswers(const SerialSettings& settings);
   void Pump();   // reads what arrived and sends what is queued; never throws
   void Flush();  // sends what is queued, as far as the socket takes it
-  void Keep(std::string_view data);
   void Lose(const std::string& reason);  // the connection broke
   void Abort();  // closes at once
   void ThrowIfLost();
@@ -94,9 +90,7 @@ class NetSerialPort : public SerialPort {
   DeviceAddress address_;
   int fd_ = -1;
   std::optional<rfc2217::Session> session_;
-  std::string buffer_;  // received serial data
-  std::uint64_t received_ = 0;
-  std::uint64_t dropped_ = 0;
+  InputBuffer buffer_;  // received serial data
   std::string unsent_;  // wire bytes the socket has not taken yet
   std::string lost_;    // why the connection broke; empty while it works
   bool lossAnnounced_ = false;

@@ -324,9 +324,9 @@ TEST_F(NetSerialTest, AFloodKeepsTheNewestCharactersAndCountsTheRest) {
   std::string flood;
   for (int i = 0; i < 10000; ++i) flood += static_cast<char>('a' + i % 26);
   WriteAll(server, flood);
-  ASSERT_TRUE(WaitFor(port, [&] { port.Waiting(); return port.DroppedInput() == 10000 - NetSerialPort::kMaxBuffered; }));
-  EXPECT_EQ(port.Waiting(), NetSerialPort::kMaxBuffered);
-  EXPECT_EQ(port.Read(NetSerialPort::kMaxBuffered), flood.substr(10000 - NetSerialPort::kMaxBuffered));
+  ASSERT_TRUE(WaitFor(port, [&] { port.Waiting(); return port.DroppedInput() == 10000 - InputBuffer::kDefaultCapacity; }));
+  EXPECT_EQ(port.Waiting(), InputBuffer::kDefaultCapacity);
+  EXPECT_EQ(port.Read(InputBuffer::kDefaultCapacity), flood.substr(10000 - InputBuffer::kDefaultCapacity));
   ::close(server);
 }
 
