@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -372,6 +374,32 @@ TEST(RemoteHandshake, Ts940ctlTakesCtsAndDsrFromTheServer) {
       << term.Screen() << server.Log();
   term.Press(Key::kEsc);
   EXPECT_TRUE(term.WaitExit(3000)) << term.Screen();
+}
+
+// ser2net and radiosim run in the test's own temporary directories, so that
+// nothing they write lands in the directory the tests were started from (or
+// in another checkout's); ser2net leaves just its configuration and its log.
+TEST(Ser2netServerHarness, Ser2netAndRadiosimRunInTheTestsOwnDirectories) {
+  if (Ser2netServer::Program().empty()) GTEST_SKIP() << "ser2net is not installed";
+  namespace fs = std::filesystem;
+  auto directoryOf = [](pid_t pid) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  };
+  TempDir serverDir;
+  RadioSim radio;
+  ASSERT_TRUE(radio.Start("ts440")) << radio.error();
+  EXPECT_EQ(directoryOf(radio.pid()), fs::canonical(fs::path(radio.logPath()).parent_path()));
+  Ser2netServer server(radio.device(), Accepter::kRawTcp, "4800n81", serverDir.path());
+  ASSERT_TRUE(server.Start()) << server.error();
+  EXPECT_EQ(directoryOf(server.pid()), fs::canonical(serverDir.path()));
+  server.Stop();
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(serverDir.path())) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ser2net.log", "ser2net.yaml"}));
 }
 
 }  // namespace

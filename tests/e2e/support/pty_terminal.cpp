@@ -410,6 +410,8 @@ bool RadioSim::Start(const std::string& model, const std::vector<std::string>& e
   if (pid == 0) {
     DieWithTheTest(testPid);
     setpgid(0, 0);
+    // Whatever it might write by a relative name lands in its own directory.
+    if (chdir(dir_.path().c_str()) != 0) _exit(126);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(out[1], 1);

@@ -121,9 +121,9 @@ class PtyTerminal {
   std::string output_;
 };
 
-// radiosim on its own pseudo-terminal, with --log into a temporary file.
-// Programs reach it through device(), a link in the simulator's own
-// temporary directory that is removed before the simulator stops.
+// radiosim on its own pseudo-terminal, running in a temporary directory of
+// its own with --log into a file there. Programs reach it through device(),
+// a link in that directory that is removed before the simulator stops.
 class RadioSim {
  public:
   RadioSim() = default;

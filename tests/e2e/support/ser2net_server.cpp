@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -107,7 +108,10 @@ std::string Ser2netServer::Program() {
 }
 
 Ser2netServer::Ser2netServer(std::string device, Accepter accepter, std::string line, std::string workDir)
-    : device_(std::move(device)), accepter_(accepter), line_(std::move(line)), workDir_(std::move(workDir)) {}
+    : device_(std::move(device)),
+      accepter_(accepter),
+      line_(std::move(line)),
+      workDir_(std::filesystem::absolute(workDir).string()) {}
 
 Ser2netServer::~Ser2netServer() { Stop(); }
 
@@ -171,6 +175,7 @@ bool Ser2netServer::StartOnce(int timeoutMs) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::setpgid(0, 0);
+    if (::chdir(workDir_.c_str()) != 0) ::_exit(126);
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::dup2(in, 0);

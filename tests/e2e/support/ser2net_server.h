@@ -18,7 +18,8 @@ class Ser2netServer {
   static std::string Program();
 
   // Serves `device` with the connector's line settings `line` (e.g.
-  // "4800n82"); the configuration and ser2net's log go into `workDir`.
+  // "4800n82"). ser2net runs in `workDir`, where its configuration and its
+  // log go too, so that nothing of it lands in the caller's directory.
   Ser2netServer(std::string device, Accepter accepter, std::string line, std::string workDir);
   ~Ser2netServer();  // Stop()
   Ser2netServer(const Ser2netServer&) = delete;
@@ -31,6 +32,7 @@ class Ser2netServer {
   // Ends it (SIGTERM, then SIGKILL); its connections close.
   void Stop();
   bool Running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   int port() const { return port_; }
   // The --device text that reaches it: socket://... or rfc2217://...
