@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -240,6 +241,10 @@ void Ser2netServer::Stop() {
     ::usleep(2000);
   }
   pid_ = -1;
+}
+
+void PrintTo(Ser2netServer::Accepter accepter, std::ostream* os) {
+  *os << (accepter == Ser2netServer::Accepter::kRfc2217 ? "RFC 2217" : "raw TCP");
 }
 
 }  // namespace e2e

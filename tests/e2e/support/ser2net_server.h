@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <iosfwd>
 #include <string>
 
 namespace e2e {
@@ -54,5 +55,8 @@ class Ser2netServer {
   pid_t pid_ = -1;
   std::string error_;
 };
+
+// "raw TCP" or "RFC 2217": gtest prints a test's parameter with it.
+void PrintTo(Ser2netServer::Accepter accepter, std::ostream* os);
 
 }  // namespace e2e
