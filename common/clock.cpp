@@ -56,37 +56,47 @@ int SystemClock::WallMillis() {
 }
 
 void SystemClock::WaitUntil(std::int64_t deadlineMs) {
-  std::int64_t target = deadlineMs;
-  pollfd fds[8];
-  nfds_t n = 0;
-  for (WakeSource* s : sources_) {
-    if (s->InputReady()) return;
-    target = std::min(target, s->NextWakeMs());
-    int fd = s->WakeFd();
-    if (fd >= 0 && n < 8) {
-      fds[n++] = pollfd{fd, static_cast<short>(POLLIN | (s->WantsWritable() ? POLLOUT : 0)), 0};
-    }
-  }
-  if (beforeWait_) beforeWait_();
-  std::int64_t now = NowMs();
-  if (target <= now) {
-    for (WakeSource* s : sources_) s->WokeAt(now);
-    return;
-  }
-  std::int64_t wait = std::min<std::int64_t>(target - now, 60'000);
-  // Rounds up so that a wait never ends just before its deadline.
-  int rc = poll(fds, n, static_cast<int>(wait));
-  (void)rc;  // EINTR (a signal) simply ends the wait early
-  if (rc > 0) {
+  bool rendered = false;
+  // Loops only when a source dealt with its descriptors itself (a network
+  // client served): the program's wait then goes on to the same deadline.
+  for (;;) {
+    std::int64_t target = deadlineMs;
+    pollFds_.clear();
+    firstFd_.clear();
     for (WakeSource* s : sources_) {
-      int fd = s->WakeFd();
-      for (nfds_t i = 0; i < n; ++i) {
-        if (fds[i].fd == fd && fds[i].revents != 0) s->FdReadable();
+      if (s->InputReady()) return;
+      target = std::min(target, s->NextWakeMs());
+      firstFd_.push_back(pollFds_.size());
+      s->AddPollFds(pollFds_);
+    }
+    firstFd_.push_back(pollFds_.size());
+    if (!rendered && beforeWait_) beforeWait_();
+    rendered = true;
+    std::int64_t now = NowMs();
+    if (target <= now) {
+      for (WakeSource* s : sources_) s->WokeAt(now);
+      return;
+    }
+    std::int64_t wait = std::min<std::int64_t>(target - now, 60'000);
+    // EINTR (a signal) or the time-out simply ends the wait.
+    int rc = poll(pollFds_.data(), pollFds_.size(), static_cast<int>(wait));
+    bool wake = rc <= 0;
+    if (rc > 0) {
+      // Sources are not added or removed from inside PollFdsReady, so
+      // firstFd_ still matches sources_.
+      for (std::size_t i = 0; i < sources_.size(); ++i) {
+        std::span<const pollfd> mine(pollFds_.data() + firstFd_[i], firstFd_[i + 1] - firstFd_[i]);
+        bool ready = false;
+        for (const pollfd& p : mine) ready = ready || p.revents != 0;
+        if (ready && sources_[i]->PollFdsReady(mine)) wake = true;
       }
     }
+    if (wake) {
+      now = NowMs();
+      for (WakeSource* s : sources_) s->WokeAt(now);
+      return;
+    }
   }
-  now = NowMs();
-  for (WakeSource* s : sources_) s->WokeAt(now);
 }
 
 }  // namespace common

@@ -54,6 +54,10 @@ class SystemClock : public Clock {
   std::tm LocalTime() override;
   int WallMillis() override;
   void WaitUntil(std::int64_t deadlineMs) override;
+
+ private:
+  std::vector<pollfd> pollFds_;        // kept between waits: no allocation per wait
+  std::vector<std::size_t> firstFd_;  // index of each source's first entry, and the end
 };
 
 }  // namespace common

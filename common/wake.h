@@ -1,10 +1,16 @@
 // Something a waiting program must wake up for: input on a file descriptor
 // (real devices) or an event at a known time (simulated links, scripted keys,
-// a pending Escape of the key decoder).
+// a pending Escape of the key decoder). A source with several descriptors
+// (a network server and its clients) lists them all and may deal with what
+// they report itself, without ending the program's wait.
 #pragma once
+
+#include <poll.h>
 
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace common {
 
@@ -27,6 +33,22 @@ class WakeSource {
   virtual void WokeAt(std::int64_t /*nowMs*/) {}
   // The wait saw WakeFd() readable (or hung up, or writable when asked).
   virtual void FdReadable() {}
+
+  // The descriptors to watch, with the events of each: by default WakeFd()
+  // for readable input (and for room to write when WantsWritable()).
+  virtual void AddPollFds(std::vector<pollfd>& fds) {
+    if (int fd = WakeFd(); fd >= 0) {
+      fds.push_back(pollfd{fd, static_cast<short>(POLLIN | (WantsWritable() ? POLLOUT : 0)), 0});
+    }
+  }
+  // The wait saw some of them ready: `fds` are the entries this source added,
+  // with revents filled in. Returns true when the program must look (the wait
+  // ends), false when the source has dealt with it and the wait goes on. By
+  // default: FdReadable(), and the wait ends.
+  virtual bool PollFdsReady(std::span<const pollfd> /*fds*/) {
+    FdReadable();
+    return true;
+  }
 };
 
 }  // namespace common
