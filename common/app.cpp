@@ -32,6 +32,11 @@ std::string UsageText(const AppInfo& info) {
   u += "                  (default: " + info.defaultDevice + ")\n";
   u += "  --sim           run against a built-in simulated transceiver\n";
   if (info.hasNoHandshake) u += "  --no-handshake  do not wait for CTS and DSR\n";
+  if (info.hasListen) {
+    u += "  --listen [HOST:]PORT\n";
+    u += "                  serve Hamlib NET rigctl clients (rig model 2) on PORT;\n";
+    u += "                  HOST defaults to 127.0.0.1, IPv6 in brackets: [::1]:4532\n";
+  }
   u += "  --version       print the version and exit\n";
   u += "  --help          print this help and exit\n";
   return u;
@@ -57,6 +62,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       out.sim = true;
     } else if (arg == "--no-handshake" && info.hasNoHandshake) {
       out.noHandshake = true;
+    } else if (info.hasListen && (arg == "--listen" || arg.rfind("--listen=", 0) == 0)) {
+      std::string text;
+      if (arg == "--listen") {
+        if (i + 1 >= argc) return bad("option --listen needs [HOST:]PORT");
+        text = argv[++i];
+      } else {
+        text = arg.substr(9);
+      }
+      std::string error;
+      out.listen = ParseListenAddress(text, error);
+      if (!out.listen) return bad("option --listen " + text + ": " + error);
     } else if (arg == "--device") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad("option --device needs a path");
       out.device = argv[++i];
@@ -76,6 +92,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
     if (!ParseDeviceAddress(out.device, error)) return bad("--device " + error);
   }
   return std::nullopt;
+}
+
+std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListener>& listener) {
+  if (!opts.listen) return std::nullopt;
+  std::string error;
+  listener = TcpListener::Open(*opts.listen, error);
+  if (listener) return std::nullopt;
+  const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
+  std::cerr << prefix << "cannot listen on " << DescribeListenAddress(*opts.listen) << ": " << error
+            << "\n";
+  return 1;
 }
 
 int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,

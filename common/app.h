@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "common/listen_address.h"
 #include "common/memory_serial.h"
 #include "common/platform.h"
+#include "common/tcp_listener.h"
 
 namespace common {
 
@@ -18,6 +20,7 @@ struct AppInfo {
   std::string purpose;        // one line for the usage text
   std::string defaultDevice;  // usage text: which device is used without --device
   bool hasNoHandshake = false;  // offers --no-handshake
+  bool hasListen = false;       // offers --listen (a Hamlib NET rigctl server)
 };
 
 struct AppOptions {
@@ -25,6 +28,7 @@ struct AppOptions {
   bool deviceGiven = false;
   bool sim = false;
   bool noHandshake = false;
+  std::optional<ListenAddress> listen;  // --listen [HOST:]PORT
   std::string programName;  // from AppInfo, for messages
 };
 
@@ -36,6 +40,13 @@ std::string UsageText(const AppInfo& info);
 // argument or a --device address of an unknown form: one-line error and
 // usage on stderr, 2); nullopt to run.
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out);
+
+// Binds the address of --listen. Called after ParseCommandLine and before
+// RunOnTerminal, so that an address that cannot be bound ends the program
+// before the terminal is taken: one line "NAME: cannot listen on HOST port
+// PORT: REASON" on stderr and the exit code 1. Returns nullopt to run on,
+// with `listener` set when --listen was given.
+std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListener>& listener);
 
 // Runs body on the real terminal: SystemClock, Terminal (ncursesw),
 // TermiosSerialPort (NetSerialPort when --device is a socket:// or
