@@ -1,0 +1,234 @@
+#include "hamlib_net/rig_server.h"
+
+#include <algorithm>
+
+namespace hamlib_net {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kAcceptsPerWake = 16;
+// No descriptor left for a new connection: the listener rests this long.
+constexpr std::int64_t kAcceptPauseMs = 1000;
+
+}  // namespace
+
+RigServer::RigServer(common::Clock& clock, common::TcpListener listener, const RigCaps& caps,
+                     RigServerOptions options)
+    : clock_(clock), listener_(std::move(listener)), caps_(caps), options_(std::move(options)) {
+  info_ = std::string(caps_.manufacturer) + " " + std::string(caps_.model);
+  if (!options_.serverName.empty()) info_ += " via " + options_.serverName;
+  dumpState_ = DumpState(caps_, {options_.setTimeoutMs, options_.serverName});
+  clock_.AddWakeSource(this);
+}
+
+RigServer::~RigServer() { clock_.RemoveWakeSource(this); }
+
+AnswerContext RigServer::Context() const { return {radio_, caps_, info_, dumpState_}; }
+
+RigServer::Client* RigServer::FindClient(std::uint64_t clientId) {
+  for (auto& c : clients_) {
+    if (c->id == clientId) return c.get();
+  }
+  return nullptr;
+}
+
+// Requests ------------------------------------------------------------------
+
+std::optional<RigServer::Request> RigServer::TakeRequest() {
+  for (Queued& q : queue_) {
+    if (!q.taken) {
+      q.taken = true;
+      return Request{q.id, q.request};
+    }
+  }
+  return std::nullopt;
+}
+
+bool RigServer::HasRequest() const {
+  return std::any_of(queue_.begin(), queue_.end(), [](const Queued& q) { return !q.taken; });
+}
+
+void RigServer::Finish(std::uint64_t id, RigError result) {
+  auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.id == id; });
+  if (it == queue_.end()) return;
+  Queued done = std::move(*it);
+  queue_.erase(it);
+  Client* client = done.clientId != 0 ? FindClient(done.clientId) : nullptr;
+  if (const auto* ptt = std::get_if<SetPtt>(&done.request); ptt && result == RigError::kOk) {
+    if (!ptt->on) {
+      keyer_ = 0;
+      unkeyOwed_ = false;
+    } else if (client != nullptr) {
+      keyer_ = client->id;
+    } else {
+      QueueUnkey();  // keyed for a client that has gone meanwhile
+    }
+  }
+  if (client == nullptr || done.answered || client->waitingFor != id) return;
+  client->waitingFor = 0;
+  client->session.Finish(result);
+  RunClient(*client);
+  if (!Flush(*client)) Disconnect(client->id);
+}
+
+void RigServer::CarryOutRequests(const std::function<RigError(const SetRequest&)>& carryOut) {
+  while (std::optional<Request> r = TakeRequest()) Finish(r->id, carryOut(r->request));
+}
+
+bool RigServer::KeyedByClient() const { return keyer_ != 0 || unkeyOwed_; }
+
+void RigServer::QueueUnkey() {
+  unkeyOwed_ = true;
+  queue_.push_back({nextId_++, 0, SetPtt{false}, clock_.NowMs() + options_.setTimeoutMs});
+}
+
+// Clients -------------------------------------------------------------------
+
+bool RigServer::RunClient(Client& client) {
+  if (client.waitingFor != 0) return false;
+  std::optional<SetRequest> request = client.session.Run(Context());
+  if (!request) return false;
+  client.waitingFor = nextId_++;
+  queue_.push_back({client.waitingFor, client.id, std::move(*request),
+                    clock_.NowMs() + options_.setTimeoutMs});
+  return true;
+}
+
+bool RigServer::Flush(Client& client) {
+  while (!client.session.Output().empty()) {
+    const std::optional<std::size_t> sent = client.stream.Write(client.session.Output());
+    if (!sent) return false;
+    if (*sent == 0) break;
+    client.session.Sent(*sent);
+  }
+  if (client.session.Overflowed()) return false;
+  if (client.session.Quit()) return false;
+  return !(client.session.Done() && client.session.Output().empty());
+}
+
+void RigServer::Disconnect(std::uint64_t clientId) {
+  auto it = std::find_if(clients_.begin(), clients_.end(),
+                         [&](const auto& c) { return c->id == clientId; });
+  if (it == clients_.end()) return;
+  clients_.erase(it);
+  // What it asked for and the host has not taken yet is not carried out.
+  std::erase_if(queue_, [&](const Queued& q) { return q.clientId == clientId && !q.taken; });
+  if (keyer_ == clientId) {
+    keyer_ = 0;
+    QueueUnkey();
+  }
+}
+
+void RigServer::AcceptClients() {
+  for (int i = 0; i < kAcceptsPerWake; ++i) {
+    common::TcpListener::Accepted accepted = listener_.Accept();
+    if (accepted.outOfResources) {
+      acceptPausedUntilMs_ = clock_.NowMs() + kAcceptPauseMs;
+      return;
+    }
+    if (!accepted.stream.IsOpen()) return;
+    // Past the limit the connection is closed at once (the stream's destructor).
+    if (clients_.size() >= options_.maxClients) continue;
+    auto client = std::make_unique<Client>(Client{nextId_++, std::move(accepted.stream),
+                                                  ClientSession(options_.limits)});
+    clients_.push_back(std::move(client));
+  }
+}
+
+bool RigServer::ServeClient(Client& client, short revents) {
+  if ((revents & POLLIN) && client.session.WantsInput()) {
+    char buffer[kReadChunk];
+    const common::TcpStream::ReadResult r = client.stream.Read(buffer, sizeof buffer);
+    switch (r.status) {
+      case common::TcpStream::ReadStatus::kData:
+        client.session.Receive(std::string_view(buffer, r.bytes));
+        break;
+      case common::TcpStream::ReadStatus::kEnded:
+        client.session.ReceiveEnd();
+        break;
+      case common::TcpStream::ReadStatus::kFailed:
+        return false;
+      case common::TcpStream::ReadStatus::kWouldBlock:
+        break;
+    }
+  } else if ((revents & (POLLERR | POLLHUP | POLLNVAL)) && !(revents & POLLIN)) {
+    return false;
+  }
+  return true;
+}
+
+// WakeSource ----------------------------------------------------------------
+
+void RigServer::AddPollFds(std::vector<pollfd>& fds) {
+  listenerPolled_ = clock_.NowMs() >= acceptPausedUntilMs_;
+  if (listenerPolled_) fds.push_back(pollfd{listener_.fd(), POLLIN, 0});
+  polled_.clear();
+  for (const auto& c : clients_) {
+    short events = 0;
+    if (c->session.WantsInput()) events |= POLLIN;
+    if (!c->session.Output().empty()) events |= POLLOUT;
+    fds.push_back(pollfd{c->stream.fd(), events, 0});
+    polled_.push_back(c->id);
+  }
+}
+
+bool RigServer::PollFdsReady(std::span<const pollfd> fds) {
+  std::size_t first = 0;
+  if (listenerPolled_) {
+    if (fds[0].revents != 0) AcceptClients();
+    first = 1;
+  }
+  bool newRequest = false;
+  for (std::size_t i = first; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    const std::uint64_t id = polled_[i - first];
+    Client* client = FindClient(id);
+    if (client == nullptr) continue;
+    bool keep = ServeClient(*client, fds[i].revents);
+    if (keep) {
+      newRequest = RunClient(*client) || newRequest;
+      keep = Flush(*client);
+    }
+    if (!keep) Disconnect(id);
+  }
+  // A new set request ends the program's wait, so that it is carried out at
+  // the program's next idle point; queries were answered already.
+  return newRequest;
+}
+
+std::int64_t RigServer::NextWakeMs() const {
+  std::int64_t next = common::kNever;
+  for (const Queued& q : queue_) {
+    if (!q.answered) next = std::min(next, q.deadlineMs);
+  }
+  if (acceptPausedUntilMs_ != 0) next = std::min(next, acceptPausedUntilMs_);
+  return next;
+}
+
+void RigServer::WokeAt(std::int64_t nowMs) {
+  if (acceptPausedUntilMs_ != 0 && nowMs >= acceptPausedUntilMs_) acceptPausedUntilMs_ = 0;
+  std::vector<std::uint64_t> expired;
+  for (Queued& q : queue_) {
+    if (!q.answered && q.deadlineMs <= nowMs) expired.push_back(q.id);
+  }
+  for (std::uint64_t id : expired) {
+    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.id == id; });
+    Client* client = it->clientId != 0 ? FindClient(it->clientId) : nullptr;
+    if (it->taken) {
+      it->answered = true;  // the host is at it; its result still counts for the PTT
+    } else if (it->clientId != 0) {
+      queue_.erase(it);  // never carried out
+    } else {
+      it->answered = true;  // the server's own unkey stays until carried out
+    }
+    if (client != nullptr && client->waitingFor == id) {
+      client->waitingFor = 0;
+      client->session.Finish(RigError::kTimeout);
+      RunClient(*client);
+      if (!Flush(*client)) Disconnect(client->id);
+    }
+  }
+}
+
+}  // namespace hamlib_net

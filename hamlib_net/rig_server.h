@@ -1,0 +1,129 @@
+// The Hamlib NET rigctl server a program hosts beside its screen: it reads
+// the program's radio model (a snapshot the program publishes), answers
+// queries from it at once, and hands set commands to the program, which
+// carries them out between its own exchanges with the transceiver.
+//
+// How a program hosts it:
+//   - open the listening socket before the terminal is taken
+//     (common::OpenListener) and construct the server with it; the server
+//     then serves its clients inside every wait of the program's clock;
+//   - Publish() the radio model whenever it changes (after each report or
+//     poll; statusKnown false until the first one, and while the link is down);
+//   - at each point where the link is idle (between exchanges, in key waits,
+//     with a pull-down or prompt open too), CarryOutRequests(): each request
+//     is carried out through the program's own command paths and answered
+//     with a RigError (kOk, or why the transceiver cannot do it now);
+//   - before it exits: if KeyedByClient(), unkey the transmitter ("RX;").
+// A wait of the program ends early only when a new set request has come in;
+// serving queries never ends one, and with no client connected the server
+// costs one idle descriptor in the wait.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/tcp_listener.h"
+#include "common/wake.h"
+#include "hamlib_net/client_session.h"
+#include "hamlib_net/radio_snapshot.h"
+#include "hamlib_net/rig_caps.h"
+#include "hamlib_net/set_request.h"
+
+namespace hamlib_net {
+
+struct RigServerOptions {
+  std::string serverName;        // e.g. "vantrel 1.0.0", in "_" and "\dump_state"
+  int setTimeoutMs = 3000;       // a set not carried out by then is answered "RPRT -5"
+  std::size_t maxClients = 32;   // further connections are closed at once
+  SessionLimits limits;
+};
+
+class RigServer : public common::WakeSource {
+ public:
+  // Registers itself with `clock` as a wake source, until destroyed.
+  RigServer(common::Clock& clock, common::TcpListener listener, const RigCaps& caps,
+            RigServerOptions options = {});
+  ~RigServer() override;
+  RigServer(const RigServer&) = delete;
+  RigServer& operator=(const RigServer&) = delete;
+
+  const common::ListenAddress& address() const { return listener_.address(); }
+  std::size_t ClientCount() const { return clients_.size(); }
+
+  // The radio model as the program knows it now.
+  void Publish(const RadioSnapshot& radio) { radio_ = radio; }
+  const RadioSnapshot& radio() const { return radio_; }
+
+  struct Request {
+    std::uint64_t id;
+    SetRequest request;
+  };
+  // The oldest set request not yet taken; the host answers it with Finish().
+  std::optional<Request> TakeRequest();
+  void Finish(std::uint64_t id, RigError result);
+  // Takes and finishes every waiting request, in the order they came, with
+  // what `carryOut` reports (including requests that its work lets in).
+  void CarryOutRequests(const std::function<RigError(const SetRequest&)>& carryOut);
+  bool HasRequest() const;
+
+  // A client keyed the transmitter and it has not been unkeyed since (or the
+  // unkey asked for at that client's disconnect is still to be carried out).
+  bool KeyedByClient() const;
+
+  // WakeSource.
+  void AddPollFds(std::vector<pollfd>& fds) override;
+  bool PollFdsReady(std::span<const pollfd> fds) override;
+  std::int64_t NextWakeMs() const override;
+  void WokeAt(std::int64_t nowMs) override;
+
+ private:
+  struct Client {
+    std::uint64_t id;
+    common::TcpStream stream;
+    ClientSession session;
+    std::uint64_t waitingFor = 0;  // the request whose answer it waits for
+  };
+  struct Queued {
+    std::uint64_t id;
+    std::uint64_t clientId;  // 0: the server's own unkey after a disconnect
+    SetRequest request;
+    std::int64_t deadlineMs;
+    bool taken = false;
+    bool answered = false;  // the client had its answer (a time-out) already
+  };
+
+  void AcceptClients();
+  // Reads, runs and writes one client; false when its connection is to end.
+  bool ServeClient(Client& client, short revents);
+  // Runs what the client sent; returns whether a request was queued.
+  bool RunClient(Client& client);
+  bool Flush(Client& client);
+  void Disconnect(std::uint64_t clientId);
+  void QueueUnkey();
+  Client* FindClient(std::uint64_t clientId);
+  AnswerContext Context() const;
+
+  common::Clock& clock_;
+  common::TcpListener listener_;
+  const RigCaps& caps_;
+  RigServerOptions options_;
+  std::string info_;
+  std::string dumpState_;
+  RadioSnapshot radio_;
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::vector<std::uint64_t> polled_;  // the client of each descriptor after the listener's
+  bool listenerPolled_ = false;
+  std::int64_t acceptPausedUntilMs_ = 0;
+  std::deque<Queued> queue_;
+  std::uint64_t nextId_ = 1;
+  std::uint64_t keyer_ = 0;  // the client that keyed the transmitter
+  bool unkeyOwed_ = false;   // its connection ended; no unkey has succeeded since
+};
+
+}  // namespace hamlib_net
