@@ -1,0 +1,96 @@
+// A client's input cut into lines within the limits, its answers in order
+// around a set that waits for the host, and its end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hamlib_net/client_session.h"
+
+namespace hamlib_net {
+namespace {
+
+class ClientSessionTest : public ::testing::Test {
+ protected:
+  ClientSessionTest() {
+    radio_.statusKnown = true;
+    radio_.vfoA = {14'195'000, Mode::kUsb};
+  }
+  AnswerContext Context() { return {radio_, Ts440sCaps(), "info", dump_}; }
+  // Runs everything, answering sets with kOk; returns the output so far.
+  std::string RunAll(ClientSession& s) {
+    while (s.Run(Context())) s.Finish(RigError::kOk);
+    return std::string(s.Output());
+  }
+  RadioSnapshot radio_;
+  std::string dump_ = std::string(2000, 'd') + "\n";
+};
+
+TEST_F(ClientSessionTest, AnOverlongLineGetsOneErrorAndIsDropped) {
+  ClientSession s;
+  s.Receive("f\n" + std::string(1025, 'f'));  // no end yet
+  s.Receive(std::string(5000, 'f'));
+  s.Receive("f\nf\n");
+  EXPECT_EQ(RunAll(s), "14195000\nRPRT -8\n14195000\n");
+
+  ClientSession exact;  // 1024 bytes is still a line
+  exact.Receive("f" + std::string(1023, ' ') + "\n");
+  EXPECT_EQ(RunAll(exact), "14195000\n");
+}
+
+TEST_F(ClientSessionTest, NulBytesAndAnUnfinishedLastLine) {
+  ClientSession s;
+  s.Receive(std::string("\0\0f\n", 4));
+  s.Receive("f");
+  EXPECT_EQ(RunAll(s), "RPRT -11\n");
+  EXPECT_FALSE(s.Done());
+  s.ReceiveEnd();
+  EXPECT_EQ(RunAll(s), "RPRT -11\n14195000\n");
+  EXPECT_TRUE(s.Done());
+  EXPECT_FALSE(s.WantsInput());
+}
+
+TEST_F(ClientSessionTest, AnswersKeepTheirOrderAroundASetWaitingForTheHost) {
+  ClientSession s;
+  s.Receive("f\nT 1\nf\nq\nf\n");
+  std::optional<SetRequest> r = s.Run(Context());
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(Describe(*r), "T 1");
+  EXPECT_EQ(s.Output(), "14195000\n");
+  EXPECT_TRUE(s.WaitingForHost());
+  EXPECT_FALSE(s.WantsInput());           // nothing more is read meanwhile
+  EXPECT_FALSE(s.Run(Context()).has_value());  // and nothing after it runs
+  EXPECT_EQ(s.Output(), "14195000\n");
+  s.Finish(RigError::kRejected);
+  EXPECT_FALSE(s.Run(Context()).has_value());
+  EXPECT_EQ(s.Output(), "14195000\nRPRT -9\n14195000\nRPRT 0\n");
+  EXPECT_TRUE(s.Quit());  // the line after "q" is not run
+}
+
+TEST_F(ClientSessionTest, OutputPastTheLimitCutsTheClientOff) {
+  ClientSession s;
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "\\dump_state\n";
+  s.Receive(lines);
+  RunAll(s);
+  EXPECT_TRUE(s.Overflowed());
+  EXPECT_LE(s.Output().size(), 64 * 1024 + dump_.size());
+
+  ClientSession reader;  // one that reads keeps going
+  for (int i = 0; i < 100; ++i) {
+    reader.Receive("\\dump_state\n");
+    RunAll(reader);
+    reader.Sent(reader.Output().size());
+  }
+  EXPECT_FALSE(reader.Overflowed());
+}
+
+TEST_F(ClientSessionTest, InputIsReadOnlyWhileLittleIsQueued) {
+  ClientSession s;
+  for (int i = 0; i < 5000; ++i) s.Receive("f\n");  // 10 000 bytes
+  EXPECT_FALSE(s.WantsInput());
+  RunAll(s);
+  EXPECT_TRUE(s.WantsInput());
+}
+
+}  // namespace
+}  // namespace hamlib_net
