@@ -161,7 +161,7 @@ bool RigServer::ServeClient(Client& client, short revents) {
 // WakeSource ----------------------------------------------------------------
 
 void RigServer::AddPollFds(std::vector<pollfd>& fds) {
-  listenerPolled_ = clock_.NowMs() >= acceptPausedUntilMs_;
+  listenerPolled_ = acceptPausedUntilMs_ == 0 || clock_.NowMs() >= acceptPausedUntilMs_;
   if (listenerPolled_) fds.push_back(pollfd{listener_.fd(), POLLIN, 0});
   polled_.clear();
   for (const auto& c : clients_) {

@@ -2,6 +2,8 @@
 // around a set that waits for the host, and its end.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 
 #include "hamlib_net/client_session.h"
@@ -90,6 +92,28 @@ TEST_F(ClientSessionTest, InputIsReadOnlyWhileLittleIsQueued) {
   EXPECT_FALSE(s.WantsInput());
   RunAll(s);
   EXPECT_TRUE(s.WantsInput());
+}
+
+TEST_F(ClientSessionTest, RandomBytesNeverBreakTheLimits) {
+  std::mt19937 random(4532);
+  // Mostly command letters, blanks, prefixes and line ends; some of anything.
+  static const char kAlphabet[] = "fFmMvVtTsSijze_\\+;| \n0123456789.-#";
+  auto s = std::make_unique<ClientSession>();
+  for (std::size_t received = 0; received < 1'000'000;) {
+    std::string chunk(random() % 300, '\0');
+    for (char& c : chunk) {
+      c = random() % 4 == 0 ? static_cast<char>(random())
+                            : kAlphabet[random() % (sizeof kAlphabet - 1)];
+    }
+    received += chunk.size();
+    s->Receive(chunk);
+    while (std::optional<SetRequest> r = s->Run(Context())) {
+      s->Finish(static_cast<RigError>(random() % 12));
+    }
+    ASSERT_LE(s->Output().size(), 64 * 1024 + dump_.size());
+    if (random() % 2) s->Sent(s->Output().size());
+    if (s->Quit() || s->Overflowed()) s = std::make_unique<ClientSession>();
+  }
 }
 
 }  // namespace
