@@ -22,34 +22,28 @@ constexpr std::array<std::pair<Vfo, std::string_view>, 3> kVfoNames{{
     {Vfo::kMemory, "MEM"},
 }};
 
-}  // namespace
-
-std::string_view ModeName(Mode mode) {
-  for (const auto& [m, name] : kModeNames) {
-    if (m == mode) return name;
+template <typename Value, std::size_t N>
+std::string_view NameIn(const std::array<std::pair<Value, std::string_view>, N>& table, Value value) {
+  for (const auto& [v, name] : table) {
+    if (v == value) return name;
   }
   return "";
 }
 
-std::optional<Mode> ParseModeName(std::string_view name) {
-  for (const auto& [m, n] : kModeNames) {
-    if (n == name) return m;
-  }
-  return std::nullopt;
-}
-
-std::string_view VfoName(Vfo vfo) {
-  for (const auto& [v, name] : kVfoNames) {
-    if (v == vfo) return name;
-  }
-  return "";
-}
-
-std::optional<Vfo> ParseVfoName(std::string_view name) {
-  for (const auto& [v, n] : kVfoNames) {
+template <typename Value, std::size_t N>
+std::optional<Value> ValueIn(const std::array<std::pair<Value, std::string_view>, N>& table,
+                             std::string_view name) {
+  for (const auto& [v, n] : table) {
     if (n == name) return v;
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::string_view ModeName(Mode mode) { return NameIn(kModeNames, mode); }
+std::optional<Mode> ParseModeName(std::string_view name) { return ValueIn(kModeNames, name); }
+std::string_view VfoName(Vfo vfo) { return NameIn(kVfoNames, vfo); }
+std::optional<Vfo> ParseVfoName(std::string_view name) { return ValueIn(kVfoNames, name); }
 
 }  // namespace hamlib_net

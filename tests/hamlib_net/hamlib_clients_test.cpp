@@ -4,7 +4,6 @@
 // carries out ("request F 7074000 -> 0"). Skipped without rigctl/rigctld.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "tests/e2e/support/pty_terminal.h"
 #include "tests/hamlib_net/background_process.h"
+#include "tests/hamlib_net/loopback_client.h"
 
 namespace hamlib_net {
 namespace {
@@ -22,48 +22,6 @@ using e2e::BinPath;
 using e2e::FindOnPath;
 using e2e::RunProgram;
 using e2e::RunResult;
-
-// A loopback client socket (IPv4 or IPv6) with blocking reads bounded in time.
-class RawClient {
- public:
-  RawClient(int port, int receiveBuffer = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) {
-      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~RawClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  bool Send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // Reads until `expected` bytes came, the server closed, or timeoutMs passed.
-  std::string Read(std::size_t expected, int timeoutMs, bool* ended = nullptr) {
-    std::string out;
-    while (out.size() < expected) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) break;
-      char buf[65536];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        if (ended) *ended = true;
-        break;
-      }
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
 
 // A port nobody listens on just now (another program may still take it).
 int FreePort() {
@@ -200,8 +158,8 @@ TEST_F(HamlibClientsTest, RigctldInFrontAnswersASecondRigctl) {
     rigctld = std::make_unique<BackgroundProcess>();
     rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port), "-t",
                     std::to_string(candidate)});
-    e2e::WaitUntil([&] { return !rigctld->Running() || RawClient(candidate).connected(); }, 10000);
-    if (rigctld->Running() && RawClient(candidate).connected()) front = candidate;
+    e2e::WaitUntil([&] { return !rigctld->Running() || LoopbackClient(candidate).connected(); }, 10000);
+    if (rigctld->Running() && LoopbackClient(candidate).connected()) front = candidate;
   }
   ASSERT_GT(front, 0) << rigctld->Output();
   RunResult r = Rigctl(front, {"F", "7074000", "f", "v", "T", "1", "T", "0"});
@@ -217,7 +175,7 @@ TEST_F(HamlibClientsTest, AClientThatKeyedIsUnkeyedWhenItGoesOrTheHostExits) {
   Rigctl(port, {"T", "1"});  // and gone, without "T 0"
   EXPECT_EQ(Requests(host, 2), (std::vector<std::string>{"T 1 -> 0", "T 0 -> 0"}));
 
-  RawClient stays(port);
+  LoopbackClient stays(port);
   ASSERT_TRUE(stays.Send("T 1\n"));
   EXPECT_EQ(stays.Read(7, 5000), "RPRT 0\n");
   EXPECT_EQ(host.Stop(), 0);
@@ -245,11 +203,11 @@ TEST_F(HamlibClientsTest, BadInputGetsErrorsAndAStalledClientIsCutOff) {
   BackgroundProcess host;
   const int port = StartHost(host);
   ASSERT_GT(port, 0) << host.Output();
-  RawClient client(port);
+  LoopbackClient client(port);
   ASSERT_TRUE(client.Send(std::string(3000, 'x') + "\n" + "\x01\xfe\xff garbage\n" + "f\n"));
   EXPECT_EQ(client.Read(26, 5000), "RPRT -8\nRPRT -11\n14195000\n");
 
-  RawClient stalled(port, 4096);
+  LoopbackClient stalled(port, 4096);
   std::string lines;
   for (int i = 0; i < 400; ++i) lines += "\\dump_state\n";
   for (int round = 0; round < 20; ++round) {

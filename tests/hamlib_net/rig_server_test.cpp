@@ -2,10 +2,6 @@
 // answered without ending the wait, sets handed to the host, PTT safety,
 // time-outs and the limits on clients.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -13,61 +9,10 @@
 
 #include "common/clock.h"
 #include "hamlib_net/rig_server.h"
+#include "tests/hamlib_net/loopback_client.h"
 
 namespace hamlib_net {
 namespace {
-
-// A blocking client socket; reads never wait longer than asked.
-class Client {
- public:
-  explicit Client(int port, int receiveBuffer = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) {
-      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~Client() { Close(); }
-  bool connected() const { return connected_; }
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // What has arrived by now; `closed` tells whether the server closed.
-  std::string Available(bool* closed = nullptr) {
-    std::string out;
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0) break;
-      char buf[65536];
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) {
-        if (closed) *closed = true;
-        break;
-      }
-      out.append(buf, static_cast<std::size_t>(n));
-    }
-    return out;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // Closes with a reset instead of an orderly end.
-  void Reset() {
-    linger l{1, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    Close();
-  }
-
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-};
 
 class RigServerTest : public ::testing::Test {
  protected:
@@ -88,11 +33,11 @@ class RigServerTest : public ::testing::Test {
     while (clock_.NowMs() < until) clock_.WaitUntil(until);
   }
   // Serves until `client` has received `expected` bytes (or 3 s passed).
-  std::string Answer(Client& client, std::size_t expected) {
+  std::string Answer(LoopbackClient& client, std::size_t expected) {
     std::string got;
     for (int i = 0; i < 300 && got.size() < expected; ++i) {
       Serve(10);
-      got += client.Available();
+      got += client.Read(expected - got.size(), 0);
     }
     return got;
   }
@@ -120,19 +65,19 @@ TEST_F(RigServerTest, QueriesAreServedWithoutEndingTheProgramsWait) {
   clock_.WaitUntil(start + 60);  // no client: the wait lasts to its deadline
   EXPECT_GE(clock_.NowMs() - start, 60);
 
-  Client c(port_);
+  LoopbackClient c(port_);
   ASSERT_TRUE(c.connected());
   c.Send("f\n");
   start = clock_.NowMs();
   clock_.WaitUntil(start + 150);
   EXPECT_GE(clock_.NowMs() - start, 150);  // connected and answered inside the wait
-  EXPECT_EQ(c.Available(), "14195000\n");
+  EXPECT_EQ(c.Read(9, 0), "14195000\n");
   EXPECT_EQ(server_->ClientCount(), 1u);
 }
 
 TEST_F(RigServerTest, ASetEndsTheWaitAndIsAnsweredOnceCarriedOut) {
   Start();
-  Client setter(port_), asker(port_);
+  LoopbackClient setter(port_), asker(port_);
   Serve(20);
   setter.Send("F 14074000\nf\n");
   const std::int64_t start = clock_.NowMs();
@@ -143,7 +88,7 @@ TEST_F(RigServerTest, ASetEndsTheWaitAndIsAnsweredOnceCarriedOut) {
   // While the host has not got round to it, others are answered; the setter waits.
   asker.Send("+f\n");
   EXPECT_EQ(Answer(asker, 37), "get_freq:\nFrequency: 14195000\nRPRT 0\n");
-  EXPECT_EQ(setter.Available(), "");
+  EXPECT_EQ(setter.Read(1, 0), "");
 
   RadioSnapshot moved = server_->radio();
   moved.vfoA.hz = 14'074'000;
@@ -157,7 +102,7 @@ TEST_F(RigServerTest, ASetEndsTheWaitAndIsAnsweredOnceCarriedOut) {
 TEST_F(RigServerTest, AKeyingClientThatGoesIsUnkeyed) {
   Start();
   {
-    Client keyer(port_);
+    LoopbackClient keyer(port_);
     keyer.Send("T 1\n");
     ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
     EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
@@ -171,7 +116,7 @@ TEST_F(RigServerTest, AKeyingClientThatGoesIsUnkeyed) {
 
   // Keyed and unkeyed by the client itself: nothing is owed at its end.
   {
-    Client c(port_);
+    LoopbackClient c(port_);
     c.Send("T 1\nT 0\n");
     ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
     EXPECT_EQ(CarryOut(), (std::vector<std::string>{"T 1", "T 0"}));
@@ -185,7 +130,7 @@ TEST_F(RigServerTest, AKeyingClientThatGoesIsUnkeyed) {
 TEST_F(RigServerTest, AFailedUnkeyIsStillOwedAtExit) {
   Start();
   {
-    Client keyer(port_);
+    LoopbackClient keyer(port_);
     keyer.Send("T 1\n");
     ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
     CarryOut();
@@ -197,7 +142,7 @@ TEST_F(RigServerTest, AFailedUnkeyIsStillOwedAtExit) {
 
 TEST_F(RigServerTest, WhatAClientThatBrokeOffAskedForIsNotCarriedOut) {
   Start();
-  Client c(port_);
+  LoopbackClient c(port_);
   c.Send("T 1\n");
   ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
   c.Reset();
@@ -211,7 +156,7 @@ TEST_F(RigServerTest, ASetTheHostDoesNotCarryOutInTimeIsAnsweredTimeOut) {
   RigServerOptions options;
   options.setTimeoutMs = 150;
   Start(options);
-  Client c(port_);
+  LoopbackClient c(port_);
   c.Send("F 14074000\n");
   EXPECT_EQ(Answer(c, 8), "RPRT -5\n");
   EXPECT_FALSE(server_->HasRequest());  // withdrawn: the host never sees it
@@ -224,7 +169,7 @@ TEST_F(RigServerTest, ASetTheHostDoesNotCarryOutInTimeIsAnsweredTimeOut) {
   EXPECT_EQ(Answer(c, 17), "RPRT -5\n14195000\n");
   server_->Finish(taken->id, RigError::kOk);
   Serve(20);
-  EXPECT_EQ(c.Available(), "");
+  EXPECT_EQ(c.Read(1, 0), "");
   EXPECT_TRUE(server_->KeyedByClient());
 }
 
@@ -232,26 +177,26 @@ TEST_F(RigServerTest, EightClientsAtOnceAndNoMoreThanTheLimit) {
   RigServerOptions options;
   options.maxClients = 8;
   Start(options);
-  std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < 9; ++i) clients.push_back(std::make_unique<Client>(port_));
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 9; ++i) clients.push_back(std::make_unique<LoopbackClient>(port_));
   Serve(50);
   for (auto& c : clients) c->Send("f\n");
   Serve(50);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(Answer(*clients[i], 9), "14195000\n") << i;
   bool closed = false;
-  EXPECT_EQ(clients[8]->Available(&closed), "");
+  EXPECT_EQ(clients[8]->Read(1, 1000, &closed), "");
   EXPECT_TRUE(closed);
   EXPECT_EQ(server_->ClientCount(), 8u);
 }
 
 TEST_F(RigServerTest, AClientThatStopsReadingIsCutOffAndOthersGoOn) {
   Start();
-  Client stalled(port_, 4096), other(port_);
+  LoopbackClient stalled(port_, 4096), other(port_);
   ASSERT_TRUE(ServeUntil([&] { return server_->ClientCount() == 2; }));
   std::string lines;
   for (int i = 0; i < 300; ++i) lines += "\\dump_state\n";
   for (int round = 0; round < 20 && server_->ClientCount() == 2; ++round) {
-    stalled.Send(lines);
+    ASSERT_TRUE(stalled.Send(lines) || server_->ClientCount() == 1);
     Serve(20);
   }
   ASSERT_TRUE(ServeUntil([&] { return server_->ClientCount() == 1; }));
