@@ -158,8 +158,17 @@ TEST_F(HamlibClientsTest, RigctldInFrontAnswersASecondRigctl) {
     rigctld = std::make_unique<BackgroundProcess>();
     rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port), "-t",
                     std::to_string(candidate)});
-    e2e::WaitUntil([&] { return !rigctld->Running() || LoopbackClient(candidate).connected(); }, 10000);
-    if (rigctld->Running() && LoopbackClient(candidate).connected()) front = candidate;
+    // It is rigctld that answers there when "\dump_state" names model 2 (NET
+    // rigctl) rather than a transceiver.
+    auto isRigctld = [&] {
+      LoopbackClient probe(candidate);
+      return probe.connected() && probe.Send("\\dump_state\n") &&
+             probe.Read(4, 2000).starts_with("1\n2\n");
+    };
+    if (e2e::WaitUntil([&] { return !rigctld->Running() || isRigctld(); }, 10000) &&
+        rigctld->Running()) {
+      front = candidate;
+    }
   }
   ASSERT_GT(front, 0) << rigctld->Output();
   RunResult r = Rigctl(front, {"F", "7074000", "f", "v", "T", "1", "T", "0"});
