@@ -1,5 +1,8 @@
 // A program that runs beside a test (the test host, rigctld, a batch of
-// rigctl runs), its output collected; ended on every way out of the test.
+// rigctl runs), its output collected; ended on every way out of the test,
+// also when the test dies without running destructors (a crash, ctest's
+// time-out kill). It runs in a temporary directory of its own, so nothing it
+// writes lands in the directory the tests were started from.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/e2e/support/pty_terminal.h"
 
 namespace hamlib_net {
 
@@ -29,9 +34,12 @@ class BackgroundProcess {
   // SIGTERM, then WaitExit(timeoutMs).
   int Stop(int timeoutMs = 3000);
   bool Running();
+  pid_t pid() const { return pid_; }
+  const std::string& directory() const { return dir_.path(); }
 
  private:
   void Collect(int waitMs);
+  e2e::TempDir dir_;
   pid_t pid_ = -1;
   int out_ = -1;
   int status_ = -1;
