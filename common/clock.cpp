@@ -58,18 +58,22 @@ int SystemClock::WallMillis() {
 void SystemClock::WaitUntil(std::int64_t deadlineMs) {
   bool rendered = false;
   // Loops only when a source dealt with its descriptors itself (a network
-  // client served): the program's wait then goes on to the same deadline.
+  // client served): the wait then goes on to the same deadline.
   for (;;) {
     std::int64_t target = deadlineMs;
-    pollFds_.clear();
+    watched_.clear();
     firstFd_.clear();
     for (WakeSource* s : sources_) {
       if (s->InputReady()) return;
       target = std::min(target, s->NextWakeMs());
-      firstFd_.push_back(pollFds_.size());
-      s->AddPollFds(pollFds_);
+      firstFd_.push_back(watched_.size());
+      s->WatchFds(watched_);
     }
-    firstFd_.push_back(pollFds_.size());
+    firstFd_.push_back(watched_.size());
+    pollFds_.clear();
+    for (const WatchedFd& w : watched_) {
+      pollFds_.push_back(pollfd{w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+    }
     if (!rendered && beforeWait_) beforeWait_();
     rendered = true;
     std::int64_t now = NowMs();
@@ -82,13 +86,17 @@ void SystemClock::WaitUntil(std::int64_t deadlineMs) {
     int rc = poll(pollFds_.data(), pollFds_.size(), static_cast<int>(wait));
     bool wake = rc <= 0;
     if (rc > 0) {
-      // Sources are not added or removed from inside PollFdsReady, so
-      // firstFd_ still matches sources_.
+      for (std::size_t i = 0; i < watched_.size(); ++i) {
+        const short revents = pollFds_[i].revents;
+        watched_[i].readable = (revents & POLLIN) != 0;
+        watched_[i].writable = (revents & POLLOUT) != 0;
+        watched_[i].hungUp = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+      }
       for (std::size_t i = 0; i < sources_.size(); ++i) {
-        std::span<const pollfd> mine(pollFds_.data() + firstFd_[i], firstFd_[i + 1] - firstFd_[i]);
+        std::span<const WatchedFd> mine(watched_.data() + firstFd_[i], firstFd_[i + 1] - firstFd_[i]);
         bool ready = false;
-        for (const pollfd& p : mine) ready = ready || p.revents != 0;
-        if (ready && sources_[i]->PollFdsReady(mine)) wake = true;
+        for (const WatchedFd& w : mine) ready = ready || w.Ready();
+        if (ready && sources_[i]->FdsReady(mine)) wake = true;
       }
     }
     if (wake) {

@@ -2,6 +2,8 @@
 // the programs goes through.
 #pragma once
 
+#include <poll.h>
+
 #include <ctime>
 #include <cstdint>
 #include <functional>
@@ -56,7 +58,9 @@ class SystemClock : public Clock {
   void WaitUntil(std::int64_t deadlineMs) override;
 
  private:
-  std::vector<pollfd> pollFds_;        // kept between waits: no allocation per wait
+  // Kept between waits, so that a wait allocates nothing.
+  std::vector<WatchedFd> watched_;    // what every source listed, in order
+  std::vector<pollfd> pollFds_;       // the same entries as poll(2) takes them
   std::vector<std::size_t> firstFd_;  // index of each source's first entry, and the end
 };
 

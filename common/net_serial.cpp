@@ -42,9 +42,10 @@ class FdWait : public WakeSource {
   ~FdWait() override { clock_.RemoveWakeSource(this); }
   FdWait(const FdWait&) = delete;
   FdWait& operator=(const FdWait&) = delete;
-  int WakeFd() const override { return fd_; }
-  bool WantsWritable() const override { return writable; }
-  bool writable = false;
+  void WatchFds(std::vector<WatchedFd>& fds) override {
+    fds.push_back({.fd = fd_, .read = true, .write = writable});
+  }
+  bool writable = false;  // also for room to write (queued output, a connection being made)
 
  private:
   Clock& clock_;
@@ -450,11 +451,11 @@ bool NetSerialPort::TakeLineError() {
   return error;
 }
 
-int NetSerialPort::WakeFd() const { return lossAnnounced_ ? -1 : fd_; }
-
-bool NetSerialPort::WantsWritable() const {
-  return fd_ >= 0 && lost_.empty() && !unsent_.empty() &&
-         !(session_ && session_->OutputSuspended());
+void NetSerialPort::WatchFds(std::vector<WatchedFd>& fds) {
+  if (fd_ < 0 || lossAnnounced_) return;
+  // Room to write matters only while output waits that the server may take.
+  const bool write = lost_.empty() && !unsent_.empty() && !(session_ && session_->OutputSuspended());
+  fds.push_back({.fd = fd_, .read = true, .write = write});
 }
 
 bool NetSerialPort::InputReady() {
@@ -471,9 +472,10 @@ bool NetSerialPort::InputReady() {
   return buffer_.Size() > held || buffer_.Dropped() > dropped || events_ != events;
 }
 
-void NetSerialPort::FdReadable() {
-  maybeInput_ = true;
+bool NetSerialPort::FdsReady(std::span<const WatchedFd> /*fds*/) {
+  maybeInput_ = true;  // read at the next InputReady, Waiting or Read
   Flush();
+  return true;
 }
 
 const rfc2217::ServerAnswers* NetSerialPort::ServerAnswers() const {

@@ -64,10 +64,11 @@ class NetSerialPort : public SerialPort {
   // Break, framing, parity and overrun errors the server notified.
   bool TakeLineError() override;
 
-  int WakeFd() const override;
-  bool WantsWritable() const override;
+  // WakeSource: the connection, for input and, while output is queued, for
+  // room to write.
   bool InputReady() override;
-  void FdReadable() override;
+  void WatchFds(std::vector<WatchedFd>& fds) override;
+  bool FdsReady(std::span<const WatchedFd> fds) override;
 
   // What an RFC 2217 server answered to the line settings; nullptr on a raw
   // stream or while closed.

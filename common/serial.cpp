@@ -247,6 +247,10 @@ bool TermiosSerialPort::InputReady() {
   return buffer_.Size() > before || buffer_.Dropped() > droppedBefore;
 }
 
+void TermiosSerialPort::WatchFds(std::vector<WatchedFd>& fds) {
+  if (fd_ >= 0) fds.push_back({.fd = fd_, .read = true});
+}
+
 std::size_t TermiosSerialPort::Waiting() {
   Fill();
   return buffer_.Size();

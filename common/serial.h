@@ -90,10 +90,11 @@ class TermiosSerialPort : public SerialPort {
   bool Dsr() override;
   bool TakeLineError() override;
   std::uint64_t DroppedInput() const override { return buffer_.Dropped(); }
-  int WakeFd() const override { return fd_; }
   // Moves what the driver holds into the buffer; true when anything new came
   // (or the device failed), so that a wait wakes for new input only.
   bool InputReady() override;
+  // The device, while open, for input.
+  void WatchFds(std::vector<WatchedFd>& fds) override;
 
  private:
   void Fill();  // moves what the driver holds (a bounded amount) into buffer_

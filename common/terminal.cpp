@@ -190,7 +190,7 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 
 // Wakes a wait for SIGWINCH and the ending signals through the self-pipe.
 struct SignalSource : WakeSource {
-  int WakeFd() const override { return gPipe[0]; }
+  void WatchFds(std::vector<WatchedFd>& fds) override { fds.push_back({.fd = gPipe[0], .read = true}); }
   bool InputReady() override;
   std::function<void()> onResize;
 };
@@ -473,9 +473,14 @@ std::string Terminal::ReadKey() {
   return key;
 }
 
-void Terminal::FdReadable() { impl_->maybeInput = true; }
+void Terminal::WatchFds(std::vector<WatchedFd>& fds) {
+  if (!impl_->inputClosed) fds.push_back({.fd = STDIN_FILENO, .read = true});
+}
 
-int Terminal::WakeFd() const { return impl_->inputClosed ? -1 : STDIN_FILENO; }
+bool Terminal::FdsReady(std::span<const WatchedFd> /*fds*/) {
+  impl_->maybeInput = true;
+  return true;
+}
 
 std::int64_t Terminal::NextWakeMs() const { return impl_->decoder.Deadline(); }
 

@@ -36,10 +36,12 @@ class Terminal : public KeySource {
 
   // KeySource
   std::string ReadKey() override;
-  int WakeFd() const override;
-  std::int64_t NextWakeMs() const override;
+  // WakeSource: stdin for keys (until it closes), the key decoder's
+  // deadline for a lone Escape.
   bool InputReady() override;
-  void FdReadable() override;
+  void WatchFds(std::vector<WatchedFd>& fds) override;
+  std::int64_t NextWakeMs() const override;
+  bool FdsReady(std::span<const WatchedFd> fds) override;
 
  private:
   struct Impl;

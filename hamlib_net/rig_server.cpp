@@ -136,8 +136,8 @@ void RigServer::AcceptClients() {
   }
 }
 
-bool RigServer::ServeClient(Client& client, short revents) {
-  if ((revents & POLLIN) && client.session.WantsInput()) {
+bool RigServer::ServeClient(Client& client, const common::WatchedFd& fd) {
+  if (fd.readable && client.session.WantsInput()) {
     char buffer[kReadChunk];
     const common::TcpStream::ReadResult r = client.stream.Read(buffer, sizeof buffer);
     switch (r.status) {
@@ -152,7 +152,7 @@ bool RigServer::ServeClient(Client& client, short revents) {
       case common::TcpStream::ReadStatus::kWouldBlock:
         break;
     }
-  } else if ((revents & (POLLERR | POLLHUP | POLLNVAL)) && !(revents & POLLIN)) {
+  } else if (fd.hungUp && !fd.readable) {
     return false;
   }
   return true;
@@ -160,32 +160,32 @@ bool RigServer::ServeClient(Client& client, short revents) {
 
 // WakeSource ----------------------------------------------------------------
 
-void RigServer::AddPollFds(std::vector<pollfd>& fds) {
+void RigServer::WatchFds(std::vector<common::WatchedFd>& fds) {
   listenerPolled_ = acceptPausedUntilMs_ == 0 || clock_.NowMs() >= acceptPausedUntilMs_;
-  if (listenerPolled_) fds.push_back(pollfd{listener_.fd(), POLLIN, 0});
+  if (listenerPolled_) fds.push_back({.fd = listener_.fd(), .read = true});
   polled_.clear();
   for (const auto& c : clients_) {
-    short events = 0;
-    if (c->session.WantsInput()) events |= POLLIN;
-    if (!c->session.Output().empty()) events |= POLLOUT;
-    fds.push_back(pollfd{c->stream.fd(), events, 0});
+    // Watched even when it wants neither, so that a hang-up is seen.
+    fds.push_back({.fd = c->stream.fd(),
+                   .read = c->session.WantsInput(),
+                   .write = !c->session.Output().empty()});
     polled_.push_back(c->id);
   }
 }
 
-bool RigServer::PollFdsReady(std::span<const pollfd> fds) {
+bool RigServer::FdsReady(std::span<const common::WatchedFd> fds) {
   std::size_t first = 0;
   if (listenerPolled_) {
-    if (fds[0].revents != 0) AcceptClients();
+    if (fds[0].Ready()) AcceptClients();
     first = 1;
   }
   bool newRequest = false;
   for (std::size_t i = first; i < fds.size(); ++i) {
-    if (fds[i].revents == 0) continue;
+    if (!fds[i].Ready()) continue;
     const std::uint64_t id = polled_[i - first];
     Client* client = FindClient(id);
     if (client == nullptr) continue;
-    bool keep = ServeClient(*client, fds[i].revents);
+    bool keep = ServeClient(*client, fds[i]);
     if (keep) {
       newRequest = RunClient(*client) || newRequest;
       keep = Flush(*client);

@@ -76,9 +76,11 @@ class RigServer : public common::WakeSource {
   // unkey asked for at that client's disconnect is still to be carried out).
   bool KeyedByClient() const;
 
-  // WakeSource.
-  void AddPollFds(std::vector<pollfd>& fds) override;
-  bool PollFdsReady(std::span<const pollfd> fds) override;
+  // WakeSource: the listening socket (unless accepting rests), and each
+  // client for its input and pending answers. Clients are served inside the
+  // wait; it ends only for a new set request.
+  void WatchFds(std::vector<common::WatchedFd>& fds) override;
+  bool FdsReady(std::span<const common::WatchedFd> fds) override;
   std::int64_t NextWakeMs() const override;
   void WokeAt(std::int64_t nowMs) override;
 
@@ -100,7 +102,7 @@ class RigServer : public common::WakeSource {
 
   void AcceptClients();
   // Reads, runs and writes one client; false when its connection is to end.
-  bool ServeClient(Client& client, short revents);
+  bool ServeClient(Client& client, const common::WatchedFd& fd);
   // Runs what the client sent; returns whether a request was queued.
   bool RunClient(Client& client);
   bool Flush(Client& client);

@@ -17,9 +17,12 @@
 #include <thread>
 
 #include "common/clock.h"
+#include "tests/common/watched_fds.h"
 
 namespace common {
 namespace {
+
+using testing::Watched;
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string out;
@@ -141,7 +144,8 @@ TEST_F(NetSerialTest, RawStreamCarriesEveryByteAtOnceAndReconnectsAfterTheServer
   ASSERT_GE(server, 0);
   int noDelay = 0;
   socklen_t len = sizeof noDelay;
-  ::getsockopt(port.WakeFd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &len);
+  ASSERT_EQ(Watched(port).size(), 1u);
+  ::getsockopt(Watched(port)[0].fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len);
   EXPECT_EQ(noDelay, 1) << "a command goes out at once";
   EXPECT_EQ(port.ServerAnswers(), nullptr);
 
@@ -155,7 +159,7 @@ TEST_F(NetSerialTest, RawStreamCarriesEveryByteAtOnceAndReconnectsAfterTheServer
   EXPECT_FALSE(port.TakeLineError());
 
   ::close(server);
-  ASSERT_TRUE(WaitFor(port, [&] { return port.WakeFd() < 0; })) << "the loss wakes a wait once";
+  ASSERT_TRUE(WaitFor(port, [&] { return Watched(port).empty(); })) << "the loss wakes a wait once";
   EXPECT_FALSE(port.InputReady());
   try {
     port.Waiting();

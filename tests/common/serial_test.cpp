@@ -15,9 +15,22 @@
 
 #include "common/testing/virtual_platform.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/watched_fds.h"
 
 namespace common {
 namespace {
+
+using testing::Watched;
+
+// The one descriptor a wait watches for an open device: the device, for
+// input only.
+int DeviceFd(WakeSource& port) {
+  const std::vector<WatchedFd> fds = Watched(port);
+  EXPECT_EQ(fds.size(), 1u);
+  if (fds.size() != 1) return -1;
+  EXPECT_TRUE(fds[0].read && !fds[0].write);
+  return fds[0].fd;
+}
 
 // A pseudo-terminal pair: the port opens the slave, the test plays the
 // transceiver on the master.
@@ -52,7 +65,7 @@ class PtyTest : public ::testing::Test {
   // Waits (really, briefly) until the port has n characters.
   std::size_t AwaitWaiting(SerialPort& port, std::size_t n) {
     for (int i = 0; i < 200 && port.Waiting() < n; ++i) {
-      pollfd p{port.WakeFd(), POLLIN, 0};
+      pollfd p{DeviceFd(port), POLLIN, 0};
       ::poll(&p, 1, 10);
     }
     return port.Waiting();
@@ -86,11 +99,13 @@ TEST_F(PtyTest, ArrivalWakesAWaitOnlyForNewInput) {
   port.Open({slave_, 4800, 1});
   EXPECT_FALSE(port.InputReady());
   MasterWrite("IF;");
-  pollfd p{port.WakeFd(), POLLIN, 0};
+  pollfd p{DeviceFd(port), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
   EXPECT_TRUE(port.InputReady());
   EXPECT_FALSE(port.InputReady());  // seen once; unread input does not wake again
   EXPECT_EQ(port.Waiting(), 3u);
+  port.Close();
+  EXPECT_TRUE(Watched(port).empty()) << "a closed port is not watched";
 }
 
 TEST_F(PtyTest, SecondOpenIsRefusedAsInUseAndReopenWorks) {
@@ -233,7 +248,7 @@ TEST_F(PtyTest, FloodIsBoundedToTheLatestBytes) {
   // The flood is over: once the rest has come through the driver, the port
   // holds the last bytes that were sent and has counted all the others.
   for (int i = 0; i < 500 && port.DroppedInput() + port.Waiting() < written; ++i) {
-    pollfd p{port.WakeFd(), POLLIN, 0};
+    pollfd p{DeviceFd(port), POLLIN, 0};
     ::poll(&p, 1, 10);
   }
   const std::size_t held = port.Waiting();
