@@ -58,7 +58,8 @@ int SystemClock::WallMillis() {
 void SystemClock::WaitUntil(std::int64_t deadlineMs) {
   bool rendered = false;
   // Loops only when a source dealt with its descriptors itself (a network
-  // client served): the wait then goes on to the same deadline.
+  // client served, queued output sent): the wait then goes on to the same
+  // deadline.
   for (;;) {
     std::int64_t target = deadlineMs;
     watched_.clear();

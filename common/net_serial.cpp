@@ -472,10 +472,16 @@ bool NetSerialPort::InputReady() {
   return buffer_.Size() > held || buffer_.Dropped() > dropped || events_ != events;
 }
 
-bool NetSerialPort::FdsReady(std::span<const WatchedFd> /*fds*/) {
-  maybeInput_ = true;  // read at the next InputReady, Waiting or Read
+bool NetSerialPort::FdsReady(std::span<const WatchedFd> fds) {
+  const WatchedFd& socket = fds.front();
   Flush();
-  return true;
+  if (socket.readable || socket.hungUp) {
+    maybeInput_ = true;  // read at the next InputReady, Waiting or Read
+    return true;
+  }
+  // Only room to write: the queued output went out, and the program has
+  // nothing new to look at unless the connection broke meanwhile.
+  return !lost_.empty();
 }
 
 const rfc2217::ServerAnswers* NetSerialPort::ServerAnswers() const {

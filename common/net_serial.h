@@ -65,7 +65,7 @@ class NetSerialPort : public SerialPort {
   bool TakeLineError() override;
 
   // WakeSource: the connection, for input and, while output is queued, for
-  // room to write.
+  // room to write; that output is sent without ending the wait.
   bool InputReady() override;
   void WatchFds(std::vector<WatchedFd>& fds) override;
   bool FdsReady(std::span<const WatchedFd> fds) override;

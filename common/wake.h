@@ -16,7 +16,7 @@
 //   4. FdsReady() with the entries this source listed, what happened filled
 //      in, when any of them is ready: true ends the wait (the program has
 //      something to look at), false means the source has dealt with it
-//      itself (a network client served) and the wait
+//      itself (a network client served, queued output sent) and the wait
 //      goes on to the same deadline;
 //   5. WokeAt() once the wait ends.
 // A source with nothing to report costs no extra wake-up: InputReady()

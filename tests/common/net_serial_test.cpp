@@ -30,11 +30,13 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return out;
 }
 
-// A TCP socket on 127.0.0.1 with a port the kernel chose.
+// A TCP socket on 127.0.0.1 with a port the kernel chose; receiveBuffer,
+// when given, is the receive buffer of the connections it accepts.
 class Listener {
  public:
-  explicit Listener(bool listening = true, int backlog = 4) {
+  explicit Listener(bool listening = true, int backlog = 4, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -331,6 +333,43 @@ TEST_F(NetSerialTest, AFloodKeepsTheNewestCharactersAndCountsTheRest) {
   ASSERT_TRUE(WaitFor(port, [&] { port.Waiting(); return port.DroppedInput() == 10000 - InputBuffer::kDefaultCapacity; }));
   EXPECT_EQ(port.Waiting(), InputBuffer::kDefaultCapacity);
   EXPECT_EQ(port.Read(InputBuffer::kDefaultCapacity), flood.substr(10000 - InputBuffer::kDefaultCapacity));
+  ::close(server);
+}
+
+// Output the server does not take at once stays queued, and the wait then
+// watches for room to write too; that room sends it from inside the wait,
+// which goes on (only input, a hang-up or a loss is for the program).
+TEST_F(NetSerialTest, QueuedOutputIsSentInsideTheWait) {
+  const int small = 4096;
+  Listener listener(true, 4, small);
+  NetSerialPort port = Port(listener.Url("socket"));
+  port.Open(SerialSettings{"", 4800, 1});
+  int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  ASSERT_EQ(Watched(port).size(), 1u);
+  ::setsockopt(Watched(port)[0].fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  EXPECT_FALSE(Watched(port)[0].write) << "nothing queued: not watched for room to write";
+
+  const std::string big(48 * 1024, 'x');  // below the limit of what may be queued
+  port.Write(big);
+  ASSERT_TRUE(Watched(port)[0].write) << "the server's buffers took it all at once";
+
+  std::string got;
+  for (int round = 0; round < 1000 && Watched(port)[0].write; ++round) {
+    got += ReadUntil(server, [&](const std::string& g) { return !g.empty(); }, 100);
+    WatchedFd room = Watched(port)[0];
+    room.writable = true;
+    EXPECT_FALSE(port.FdsReady({&room, 1})) << "sending queued output woke the program";
+  }
+  EXPECT_FALSE(Watched(port)[0].write);
+  got += ReadUntil(server, [&](const std::string& g) { return got.size() + g.size() >= big.size(); });
+  EXPECT_EQ(got, big);
+
+  WriteAll(server, "IF;");
+  WatchedFd input = Watched(port)[0];
+  input.readable = true;
+  EXPECT_TRUE(port.FdsReady({&input, 1})) << "input is for the program";
+  EXPECT_TRUE(WaitFor(port, [&] { return port.Waiting() == 3; }));
   ::close(server);
 }
 
