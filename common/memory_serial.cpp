@@ -66,6 +66,11 @@ void MemorySerialPort::Write(std::string_view bytes) {
   }
 }
 
+std::size_t MemorySerialPort::OutputPending() {
+  if (!open_ || !peer_) return 0;
+  return held_.size() + peer_->Unreceived(clock_.NowMs());
+}
+
 void MemorySerialPort::Deliver(std::int64_t nowMs) {
   // One character at a time, so that the peer can drop CTS after any of them.
   std::size_t sent = 0;

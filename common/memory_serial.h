@@ -23,6 +23,9 @@ class LinkPeer {
   virtual std::string Transmit(std::int64_t nowMs) = 0;
   // Time of the next byte the peer will send, or kNever.
   virtual std::int64_t NextTransmitMs() const = 0;
+  // Characters the program wrote that are still on their way at nowMs (a
+  // peer that models the line's speed); 0 when they arrive at once.
+  virtual std::size_t Unreceived(std::int64_t /*nowMs*/) const { return 0; }
   // Fault injection hooks.
   virtual bool ModemLinesOn(std::int64_t /*nowMs*/) { return true; }
   virtual bool TakeLineError(std::int64_t /*nowMs*/) { return false; }
@@ -47,6 +50,8 @@ class MemorySerialPort : public SerialPort {
   std::size_t Waiting() override;
   std::string Read(std::size_t n) override;
   void Write(std::string_view bytes) override;
+  // What the peer has not received yet, and what flow control holds back.
+  std::size_t OutputPending() override;
   bool Cts() override;
   bool Dsr() override;
   bool TakeLineError() override;

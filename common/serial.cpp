@@ -280,6 +280,14 @@ void TermiosSerialPort::Write(std::string_view bytes) {
   }
 }
 
+std::size_t TermiosSerialPort::OutputPending() {
+  if (fd_ < 0) return 0;
+  int pending = 0;
+  // A device that went away says so at the next write.
+  if (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending < 0) return 0;
+  return static_cast<std::size_t>(pending);
+}
+
 namespace {
 bool ModemLine(int fd, int line, bool& cannotReport) {
   int status = 0;

@@ -59,6 +59,10 @@ class SerialPort : public WakeSource {
   // Writes the bytes, nothing added; returns once they are handed to the
   // transmitter. Throws kDeviceFault on a write error.
   virtual void Write(std::string_view bytes) = 0;
+  // Characters written that have not gone out on the line yet (what the
+  // driver still holds), so that a long run of commands can be followed as
+  // it leaves. 0 when the port cannot tell.
+  virtual std::size_t OutputPending() { return 0; }
 
   // Modem status lines; a device that cannot report them counts as on.
   virtual bool Cts() = 0;
@@ -86,6 +90,7 @@ class TermiosSerialPort : public SerialPort {
   std::size_t Waiting() override;
   std::string Read(std::size_t n) override;
   void Write(std::string_view bytes) override;
+  std::size_t OutputPending() override;  // TIOCOUTQ
   bool Cts() override;
   bool Dsr() override;
   bool TakeLineError() override;

@@ -144,6 +144,14 @@ std::int64_t SimulatedLink::NextTransmitMs() const {
   return next;
 }
 
+std::size_t SimulatedLink::Unreceived(std::int64_t nowMs) const {
+  // The characters on their way follow each other at the line speed and
+  // the last of them arrives at inboundFreeMs_.
+  const double left = inboundFreeMs_ - static_cast<double>(nowMs);
+  if (!options_.pace || left <= kEpsilonMs) return 0;
+  return static_cast<std::size_t>(std::ceil(left / CharMs() - kEpsilonMs));
+}
+
 void SimulatedLink::Knob(int steps) {
   if (model_ == Model::kTs440) {
     SendNow(ts440_.Knob(steps));

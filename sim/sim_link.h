@@ -66,6 +66,8 @@ class SimulatedLink : public common::LinkPeer {
   void Receive(std::string_view bytes, std::int64_t nowMs) override;
   std::string Transmit(std::int64_t nowMs) override;
   std::int64_t NextTransmitMs() const override;
+  // Paced: the characters received whose line time has not passed yet.
+  std::size_t Unreceived(std::int64_t nowMs) const override;
   bool ModemLinesOn(std::int64_t nowMs) override;
   bool TakeLineError(std::int64_t nowMs) override;
   bool DeviceGone(std::int64_t nowMs) override;

@@ -129,6 +129,17 @@ TEST_F(PtyTest, SecondOpenIsRefusedAsInUseAndReopenWorks) {
   EXPECT_EQ(AwaitWaiting(first, 2), 2u);
 }
 
+TEST_F(PtyTest, NothingIsPendingOnceTheFarEndHasRead) {
+  TermiosSerialPort port;
+  EXPECT_EQ(port.OutputPending(), 0u) << "closed";
+  port.Open({slave_, 4800, 1});
+  port.Write("mw000000000000000000000;");
+  EXPECT_EQ(MasterRead(24).size(), 24u);
+  EXPECT_EQ(port.OutputPending(), 0u);
+  port.Close();
+  EXPECT_EQ(port.OutputPending(), 0u);
+}
+
 TEST(SerialOpenTest, FailuresNameTheDevice) {
   TermiosSerialPort port;
   try {

@@ -82,6 +82,36 @@ TEST(SimLinkTest, WorksBehindTheMemorySerialPort) {
   EXPECT_EQ(link->ts940(), nullptr);
 }
 
+// What a program writes is on its way for its line time; the port behind the
+// link reports what has not arrived yet.
+TEST(SimLinkTest, PacedLinkCountsTheCharactersStillOnTheirWay) {
+  common::testing::VirtualClock clock;
+  common::MemorySerialPort port(clock);
+  SimulatedLink link(Model::kTs440, {.pace = true, .latencyMs = 5});
+  port.SetPeer(&link);
+  port.Open({"sim", 4800, 1});
+  const std::string write(24, 'x');  // no command: nothing is answered
+  port.Write(write);  // at 0 ms
+  EXPECT_EQ(port.OutputPending(), 24u);
+  // 2.083 ms a character: the k-th arrives at k x 2.083 ms, the last at 50 ms.
+  struct Case {
+    std::int64_t atMs;
+    std::size_t unreceived;
+  };
+  for (const Case c : {Case{0, 24}, Case{2, 24}, Case{3, 23}, Case{25, 12}, Case{49, 1}, Case{50, 0},
+                       Case{60, 0}}) {
+    SCOPED_TRACE(c.atMs);
+    EXPECT_EQ(link.Unreceived(c.atMs), c.unreceived);
+  }
+  // A second write queues behind what is still on its way.
+  link.Receive(write, 25);  // 12 characters of the first are left
+  EXPECT_EQ(link.Unreceived(25), 36u);
+
+  SimulatedLink unpaced(Model::kTs440, {.pace = false});
+  unpaced.Receive(write, 0);
+  EXPECT_EQ(unpaced.Unreceived(0), 0u) << "an unpaced link takes everything at once";
+}
+
 // A program that waits through the clock sees a paced answer complete exactly
 // at its due time.
 TEST(SimLinkTest, WaitingProgramWakesWhenThePacedAnswerIsComplete) {
