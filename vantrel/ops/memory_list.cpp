@@ -11,6 +11,7 @@
 #include "kenwood/messages.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
+#include "vantrel/ui/progress_line.h"
 
 namespace vantrel {
 
@@ -157,11 +158,16 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
 void Vantrel::ReadRadioMemories() {
   // Filled into a copy: a time-out part-way leaves the list as it was.
   std::array<std::string, kMemoryEntries> table = memory_.table;
+  // 110 exchanges, about 7 seconds at 4800 baud: counted on the start-up
+  // screen, and gone however the reading ends.
+  ProgressLine progress(p_.screen, kStartupReadPlace, "Reading memory", kMemoryEntries);
+  int read = 0;
   for (int n = 0; n < 100; ++n) {
     for (int half = 0; half < (n >= kFirstSplitChannel ? 2 : 1); ++half) {
       const auto record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(static_cast<kenwood::MemoryHalf>(half), n));
       const int index = ChannelIndex(n) + half;
       table[static_cast<std::size_t>(index)] = MemoryEntryLabel(index) + " " + EntryText(record.hz, record.mode);
+      progress.Show(++read);
     }
   }
   memory_.table = table;
