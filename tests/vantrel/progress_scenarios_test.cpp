@@ -1,7 +1,9 @@
 // The long work of vantrel seen on its screen while it runs: the first
-// start reading the 110 memory halves. The count follows the wire, and once
-// the work has ended, also early, the screen is what it would have been
-// without the line.
+// start reading the 110 memory halves, FILES Open and Clear XCVR writing
+// 110 channels. The count follows the wire, and once the work has ended,
+// also early, the screen is what it would have been without the line.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@
 
 namespace vantrel::testing {
 namespace {
+
+constexpr int kMemoryLength = 24;  // a memory write or answer
 
 struct ScreenShot {
   std::vector<common::Cell> cells;
@@ -37,6 +41,8 @@ struct Span {
   int row, column, width;
   bool Holds(int r, int c) const { return r == row && c >= column && c < column + width; }
 };
+// The time of day moves on while the work runs.
+constexpr Span kClock{10, 7, 8};
 
 // Whether a comparison looks at where the cursor is. On the start-up screen
 // it matters: the next text is printed there. On the main screen it is
@@ -115,6 +121,23 @@ class ProgressScenario : public OpsScenario {
     if (Text(24, 1, 15) != "Reading memory ") return std::nullopt;
     return std::stoi(Text(24, 16, 3));
   }
+  // The count of the writing line in the panel, row 22.
+  std::optional<int> WriteCount() const {
+    if (Text(22, 3, 8) != "Writing ") return std::nullopt;
+    return std::stoi(Text(22, 11, 3));
+  }
+  // Memory writes whose last character has gone out on the line.
+  int WritesGone() {
+    const auto written = static_cast<int>(Count(Written(), "mw"));
+    const auto unsent = static_cast<int>(vp.serial.OutputPending());
+    return written - (unsent + kMemoryLength - 1) / kMemoryLength;
+  }
+  // The transceiver at the line's real speed, so that the writes take their
+  // line time.
+  void PaceTheLink() {
+    link = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{.pace = true});
+    vp.serial.SetPeer(link.get());
+  }
 };
 
 TEST_F(ProgressScenario, FirstStartCountsTheMemoryReadsBelowTheTitle) {
@@ -172,6 +195,117 @@ TEST_F(ProgressScenario, ReadingEndedByASilentTransceiver) {
   ASSERT_TRUE(RunUntil([&] { return ReadCount().has_value(); }));
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
   EXPECT_EQ(Differences(reference, Capture(vp.screen)), "");
+}
+
+struct WriteCase {
+  const char* operation;
+  const char* keys;  // after F6
+};
+
+class WritesProgress : public ProgressScenario, public ::testing::WithParamInterface<WriteCase> {};
+
+// FILES Open and Clear XCVR of the memory file in use (a cleared list):
+// what the screen shows at the end is what it showed before, so the line
+// must have left nothing behind.
+TEST_P(WritesProgress, CountedInThePanelAsTheyGoOut) {
+  PaceTheLink();
+  // Every channel empty, as the operations leave them: the source list's
+  // channel line reads the same before and after.
+  radio().mutableState().channels = {};
+  StartToMainScreen();
+  RunFor(1100);
+  const ScreenShot before = Capture(vp.screen);
+  ClearWritten();
+  FunctionKey(6);
+  RunFor(200);
+  Type(GetParam().keys);
+  ASSERT_TRUE(RunUntil([&] { return WriteCount().has_value(); }));
+  const ScreenShot start = Capture(vp.screen);
+  for (const int atLeast : {1, 55, 100}) {
+    SCOPED_TRACE(atLeast);
+    ASSERT_TRUE(RunUntil([&] { return WriteCount() >= atLeast; }));
+    const int n = *WriteCount();
+    EXPECT_EQ(n, WritesGone());
+    EXPECT_EQ(Text(22, 2, 23), " Writing " + Padded3(n) + " of 110" + std::string(4, ' '));
+    EXPECT_EQ(Text(23, 2, 23), " " + Bar(n * 21 / 110, 21) + " ");
+    // The pull-down, its prompt and the name typed stay as they are, and
+    // so does everything outside the panel.
+    EXPECT_EQ(Text(13, 7, 12), "Memory Files");
+    EXPECT_EQ(Text(20, 6, 13), "Name: DEFAULT");
+    EXPECT_EQ(Text(21, 2, 23), std::string(23, ' '));
+    EXPECT_EQ(Differences(start, Capture(vp.screen), {kClock, {22, 2, 23}, {23, 2, 23}}, Cursor::kPlaceIgnored),
+              "");
+  }
+  ASSERT_TRUE(RunUntil([&] { return Written().find("ai1;") != std::string::npos; }));
+  RunFor(1100);  // the status update after the operation
+  EXPECT_EQ(Differences(before, Capture(vp.screen), {kClock}, Cursor::kPlaceIgnored), "");
+
+  // The writes went out back to back: each one was handed to the port
+  // before the one ahead of it had left, and the operation ended once the
+  // last one had.
+  double lineFree = 0;
+  std::size_t writes = 0;
+  std::int64_t closedAt = -1;
+  for (const common::WrittenChunk& chunk : vp.serial.Written()) {
+    if (chunk.bytes.rfind("mw", 0) == 0) {
+      const auto at = static_cast<double>(chunk.atMs);
+      if (writes > 0) {
+        EXPECT_LE(at, lineFree) << "the line was idle before write " << writes + 1;
+      }
+      lineFree = std::max(at, lineFree) + kMemoryLength * link->CharMs();
+      ++writes;
+    } else if (chunk.bytes == "ai1;" && closedAt < 0) {
+      closedAt = chunk.atMs;
+    }
+  }
+  EXPECT_EQ(writes, 110u);
+  EXPECT_GE(static_cast<double>(closedAt), lineFree - 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WritesProgress,
+                         ::testing::Values(WriteCase{"Open", "odefault\r"}, WriteCase{"ClearXcvr", "cdefault\r"}),
+                         [](const auto& info) { return std::string(info.param.operation); });
+
+// The operation ends once its writes are on the line, not while seconds of
+// them still wait in the port: an exchange started right after it is
+// answered within its guard (behind 110 queued writes it would wait about
+// 5 seconds and end in the I/O Error box).
+TEST_F(ProgressScenario, AnExchangeRightAfterTheWritesIsAnsweredInTime) {
+  PaceTheLink();
+  StartToMainScreen();
+  FunctionKey(6);
+  RunFor(200);
+  Type("cdefault\r");
+  ASSERT_TRUE(RunUntil([&] { return Text(25, 1, 8) == "1SELECT "; }));
+  ClearWritten();
+  Open(2);  // FREQ of channel 07: its half is read, changed and written back
+  Keys("7\r", 200);
+  Keys("7.1\r", 3500);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+  EXPECT_EQ(OperationWire(), "ai0;mr0007;Mw000700007100000100000;ai1;");
+  EXPECT_EQ(radio().state().channels[7].rxFreq, 7100000);
+}
+
+// The serial device goes away part-way: the writes end, the operation
+// closes with nothing of the line left, and the I/O Error box follows in
+// the panel as for any dead link.
+TEST_F(ProgressScenario, WritesEndedByAVanishedDevice) {
+  PaceTheLink();
+  StartToMainScreen();
+  RunFor(1100);
+  const ScreenShot before = Capture(vp.screen);
+  FunctionKey(6);
+  RunFor(200);
+  Type("odefault\r");
+  ASSERT_TRUE(RunUntil([&] { return WriteCount() >= 20; }));
+  vp.serial.SetGone(true);
+  ASSERT_TRUE(RunUntil([&] { return Text(25, 1, 8) == "1SELECT "; }, 1000));
+  EXPECT_EQ(Differences(before, Capture(vp.screen), {kClock}, Cursor::kPlaceIgnored), "");
+  ASSERT_TRUE(RunUntil([&] { return Text(13, 9, 9) == "I/O Error"; }, 4000));
+  EXPECT_EQ(Text(15, 3, 19), "The TS-440S has not");
+  EXPECT_EQ(Text(21, 3, 12), "the Vantrel.");
+  EXPECT_EQ(Text(22, 2, 23), std::string(23, ' '));
+  EXPECT_EQ(Text(23, 2, 23), std::string(23, ' '));
 }
 
 }  // namespace

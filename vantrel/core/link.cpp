@@ -8,6 +8,7 @@
 // and is dropped at once.
 #include "vantrel/core/link.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/serial.h"
@@ -19,6 +20,12 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kGuardMs = 3000;
+
+// The line time of n characters at 4800 baud, 10 bits each, in whole
+// milliseconds (at least 1).
+std::int64_t LineTimeMs(std::size_t n) {
+  return std::max<std::int64_t>(1, (static_cast<std::int64_t>(n) * 10 * 1000 + 4799) / 4800);
+}
 
 // A message of one of the lengths awaited is used only when the library
 // reads it: digits where its numbers are, each within its range, the
@@ -173,6 +180,24 @@ void Link::SendPlain(std::string_view command) {
   } catch (const common::SerialError& e) {
     if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
     LoseDevice();
+  }
+}
+
+std::size_t Link::Unsent() {
+  if (!p_.serial.IsOpen()) return 0;
+  return p_.serial.OutputPending();
+}
+
+void Link::AwaitSent(std::size_t atMost) {
+  std::size_t unsent = Unsent();
+  std::int64_t movedAt = p_.clock.NowMs();
+  while (unsent > atMost) {
+    const std::int64_t now = p_.clock.NowMs();
+    if (now - movedAt >= kGuardMs) return;
+    Wait(now + LineTimeMs(unsent - atMost));
+    const std::size_t left = Unsent();
+    if (left < unsent) movedAt = p_.clock.NowMs();
+    unsent = left;
   }
 }
 

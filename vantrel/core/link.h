@@ -52,6 +52,13 @@ class Link {
   // The two wire forms: the text only, and the text followed by CR.
   void SendPlain(std::string_view command);
   void SendWithLineEnd(std::string_view command);
+  // Characters written that have not gone out on the line yet, as far as
+  // the port can tell (0 when it cannot).
+  std::size_t Unsent();
+  // Waits as Wait does until at most `atMost` written characters are still
+  // to go out. A line that does not move for the guard time is left to the
+  // driver: the wait ends then, too.
+  void AwaitSent(std::size_t atMost);
 
   // Sends `command` and returns its answer: the first message of `length`
   // characters (";" included) that reads as such. Reports the transceiver

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/keyboard.h"
@@ -193,6 +194,9 @@ class Vantrel {
   void MemoryFiles();
   void ListMemoryFiles();
   void LoadTableIntoRadio();
+  // The memory writes of Open and Clear XCVR, with their progress in the
+  // panel; returns when the last one has gone out on the line.
+  void SendMemoryWrites(const std::vector<kenwood::MemoryRecord>& records);
 
   // --- ops/memory_list.cpp ---
   void OpenMemoryFile();  // the current memory file, to read and write; it must exist

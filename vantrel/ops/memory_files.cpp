@@ -13,6 +13,7 @@
 #include "kenwood/messages.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
+#include "vantrel/ui/progress_line.h"
 
 namespace vantrel {
 
@@ -91,7 +92,32 @@ void Vantrel::ListMemoryFiles() {
   }
 }
 
+void Vantrel::SendMemoryWrites(const std::vector<kenwood::MemoryRecord>& records) {
+  // 110 writes of 24 characters are about 6 seconds of line time. Each goes
+  // to the port while the one before is still on the line, so the line
+  // never idles between them, and the count follows what has gone out (a
+  // port that cannot tell takes them all at once). The operation ends when
+  // the last one has left.
+  constexpr std::size_t kLength = kenwood::MemoryRecord::kLength;
+  ProgressLine progress(p_.screen, kPanelProgressPlace, "Writing", static_cast<int>(records.size()));
+  int written = 0;
+  const auto showGone = [&] {
+    progress.Show(written - static_cast<int>((link_.Unsent() + kLength - 1) / kLength));
+  };
+  for (const kenwood::MemoryRecord& record : records) {
+    link_.AwaitSent(kLength);
+    SendPlain(record.Encode("mw"));
+    ++written;
+    showGone();
+  }
+  link_.AwaitSent(kLength);
+  showGone();
+  link_.AwaitSent(0);
+  showGone();
+}
+
 void Vantrel::LoadTableIntoRadio() {
+  std::vector<kenwood::MemoryRecord> records;
   for (int i = 0; i < kMemoryEntries; ++i) {
     const std::string text = ops::Mid(memory_.table[static_cast<std::size_t>(i)], 5, 13);
     // Channel and half follow from the entry's place in the list (for a
@@ -109,8 +135,9 @@ void Vantrel::LoadTableIntoRadio() {
       record.hz = *hz;
       record.mode = *mode;
     }
-    SendPlain(record.Encode("mw"));
+    records.push_back(record);
   }
+  SendMemoryWrites(records);
 }
 
 void Vantrel::MemoryFiles() {
@@ -198,11 +225,13 @@ void Vantrel::MemoryFiles() {
       // configured; on port 1 a status update that is pending stays so.
       // The main loop arms the trap again.
       if (portNumber_ == 2) link_.SetSerialTrap(common::TrapState::kOff);
+      std::vector<kenwood::MemoryRecord> records;
       for (const auto half : {kenwood::MemoryHalf::kReceive, kenwood::MemoryHalf::kTransmit}) {
         for (int n = half == kenwood::MemoryHalf::kReceive ? 0 : kFirstSplitChannel; n < 100; ++n) {
-          SendPlain(kenwood::MemoryRecord{.half = half, .channel = {0, n}}.Encode("mw"));
+          records.push_back(kenwood::MemoryRecord{.half = half, .channel = {0, n}});
         }
       }
+      SendMemoryWrites(records);
     }
     break;
   }
