@@ -1,7 +1,8 @@
 // The long work of vantrel seen on its screen while it runs: the first
 // start reading the 110 memory halves, FILES Open and Clear XCVR writing
-// 110 channels. The count follows the wire, and once the work has ended,
-// also early, the screen is what it would have been without the line.
+// 110 channels, and a start-up exchange waiting out its guard. The count
+// follows the wire, and once the work has ended, also early, the screen is
+// what it would have been without the line.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -171,8 +172,9 @@ TEST_F(ProgressScenario, FirstStartCountsTheMemoryReadsBelowTheTitle) {
   EXPECT_EQ(ReadFile("DEFAULT.MRY").size(), 1870u);
 }
 
-// The transceiver falls silent part-way: the count stops, and the I/O Error
-// box takes a screen on which the line is not left. The restart reads again and ends as a start
+// The transceiver falls silent part-way: the count stops, the wait for the
+// answer shows above it, and the I/O Error box takes a screen on which
+// neither line is left. The restart reads again and ends as a start
 // without a break would.
 TEST_F(ProgressScenario, ReadingEndedByASilentTransceiver) {
   const ScreenShot reference = ScreenOfAStartWithoutReading();
@@ -182,6 +184,7 @@ TEST_F(ProgressScenario, ReadingEndedByASilentTransceiver) {
   SetSilent(true);
   RunFor(1100);
   EXPECT_EQ(ReadCount(), stopped);
+  EXPECT_EQ(Text(23, 1, 44), "Waiting for the TS-440S to answer 1 of 3 s  ");
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("I/O Error"); }, 2500));
   EXPECT_EQ(Text(3, 29, 25), "\xC9" + std::string(23, '\xCD') + "\xBB");
   EXPECT_EQ(Text(4, 37, 9), "I/O Error");
@@ -195,6 +198,44 @@ TEST_F(ProgressScenario, ReadingEndedByASilentTransceiver) {
   ASSERT_TRUE(RunUntil([&] { return ReadCount().has_value(); }));
   ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
   EXPECT_EQ(Differences(reference, Capture(vp.screen)), "");
+}
+
+// A start-up exchange with no answer: nothing for the first second, then
+// the seconds of the guard counted on row 23 until the box comes.
+TEST_F(ProgressScenario, StartupWaitForASilentTransceiverIsCounted) {
+  const ScreenShot reference = ScreenOfAStartWithoutReading();
+  WriteConfig("DEFAULT.MRY", '1');
+  WriteFile("DEFAULT.MRY", MemoryFileBytes(ClearedMemoryTable()));
+  SetSilent(true);
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return Written().find("if;") != std::string::npos; }, 1000));
+  std::int64_t asked = -1;
+  for (const common::WrittenChunk& chunk : vp.serial.Written()) {
+    if (chunk.bytes == "if;") asked = chunk.atMs;
+  }
+  ASSERT_GE(asked, 0);
+  struct Moment {
+    std::int64_t afterMs;
+    std::string row23;  // "" for a blank row
+    int barCells;       // of 35
+  };
+  for (const Moment& m : {Moment{900, "", 0}, Moment{1000, "1 of 3 s", 11}, Moment{1500, "1 of 3 s", 17},
+                          Moment{2000, "2 of 3 s", 23}, Moment{2900, "2 of 3 s", 33}}) {
+    SCOPED_TRACE(m.afterMs);
+    RunFor(asked + m.afterMs - Now());
+    if (m.row23.empty()) {
+      EXPECT_EQ(Text(23), std::string(80, ' '));
+    } else {
+      EXPECT_EQ(Text(23, 1, 44), "Waiting for the TS-440S to answer " + m.row23 + "  ");
+      EXPECT_EQ(Text(23, 45, 35), Bar(m.barCells, 35));
+    }
+    EXPECT_EQ(Differences(reference, Capture(vp.screen), {{22, 1, 80}, {23, 1, 80}}, Cursor::kPlaceIgnored), "");
+    EXPECT_EQ(vp.screen.CursorRow(), 22);
+    EXPECT_EQ(vp.screen.CursorCol(), 1);
+  }
+  RunFor(asked + 3000 - Now());
+  EXPECT_EQ(Text(4, 37, 9), "I/O Error");
+  EXPECT_EQ(Text(23), std::string(80, ' '));
 }
 
 struct WriteCase {

@@ -20,6 +20,8 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kGuardMs = 3000;
+// How often a wait for an answer is shown.
+constexpr std::int64_t kWaitViewStepMs = 100;
 
 // The line time of n characters at 4800 baud, 10 bits each, in whole
 // milliseconds (at least 1).
@@ -217,7 +219,15 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
     explicit Awaiting(bool& f) : flag(f) { flag = true; }
     ~Awaiting() { flag = false; }
   } awaiting(answerAwaited_);
-  const std::int64_t guard = p_.clock.NowMs() + kGuardMs;
+  // The view hears of the end of the wait however it ends.
+  struct Viewed {
+    AnswerWaitView* view;
+    ~Viewed() {
+      if (view) view->Ended();
+    }
+  } viewed{waitView_};
+  const std::int64_t start = p_.clock.NowMs();
+  const std::int64_t guard = start + kGuardMs;
   for (;;) {
     TakeSerialInput();
     while (auto message = NextMessage(inbox_)) {
@@ -235,8 +245,14 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
       if (report) KeepReport(*message);
     }
     SerialWaiting();
-    if (p_.clock.NowMs() >= guard) TimeOut();
-    Wait(guard);
+    const std::int64_t now = p_.clock.NowMs();
+    if (now >= guard) TimeOut();
+    if (viewed.view) {
+      viewed.view->Waited(now - start, kGuardMs);
+      Wait(std::min(guard, now + kWaitViewStepMs));
+    } else {
+      Wait(guard);
+    }
   }
 }
 

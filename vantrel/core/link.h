@@ -31,6 +31,16 @@ class LinkFailure : public std::runtime_error {
   explicit LinkFailure(const std::string& reason) : std::runtime_error(reason) {}
 };
 
+// What is shown while the link waits for an answer (the start-up has a row
+// for it; the main screen has none): told how long the wait has lasted, and
+// that it has ended, by the answer or by the guard.
+class AnswerWaitView {
+ public:
+  virtual ~AnswerWaitView() = default;
+  virtual void Waited(std::int64_t waitedMs, std::int64_t guardMs) = 0;
+  virtual void Ended() = 0;
+};
+
 class Link {
  public:
   Link(common::Platform& platform, common::TrapKeyboard& keyboard)
@@ -75,6 +85,10 @@ class Link {
   // line noise or a garbled report came. Throws LinkFailure when nothing at
   // all comes within the guard.
   std::optional<kenwood::IfReport> AwaitReport();
+
+  // While an exchange waits for its answer, `view` (none: nullptr) is told
+  // about it every tenth of a second; it is not owned.
+  void SetAnswerWaitView(AnswerWaitView* view) { waitView_ = view; }
 
   // Serial-arrival trap: while on or held, any change of the number of
   // characters waiting marks a status update as pending.
@@ -121,6 +135,7 @@ class Link {
   std::string inbox_;
   std::optional<kenwood::IfReport> keptReport_;
   bool answerAwaited_ = false;  // Exchange is waiting for its answer
+  AnswerWaitView* waitView_ = nullptr;
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;
 };

@@ -2,18 +2,40 @@
 // the title screen, reading the transceiver, the memory list, the main
 // screen; and the restart that runs it all again.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/files.h"
 #include "common/serial.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
+#include "vantrel/ui/progress_line.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr std::size_t kConfigRecord = 13;
+
+// A start-up exchange that has had no answer for a second (the transceiver
+// switched off, the wrong port) shows the seconds of the guard running out,
+// until the answer comes or the I/O Error box takes the screen.
+class StartupWaitLine : public AnswerWaitView {
+ public:
+  explicit StartupWaitLine(common::Screen& screen) : screen_(screen) {}
+  void Waited(std::int64_t waitedMs, std::int64_t guardMs) override {
+    if (waitedMs < kShownAfterMs) return;
+    const int seconds = static_cast<int>((guardMs + 999) / 1000);
+    if (!line_) line_.emplace(screen_, kStartupWaitPlace, "Waiting for the TS-440S to answer", seconds, " s");
+    line_->Show(static_cast<int>(waitedMs / 1000), static_cast<double>(waitedMs) / static_cast<double>(guardMs));
+  }
+  void Ended() override { line_.reset(); }
+
+ private:
+  static constexpr std::int64_t kShownAfterMs = 1000;
+  common::Screen& screen_;
+  std::optional<ProgressLine> line_;
+};
 
 }  // namespace
 
@@ -182,6 +204,13 @@ void Vantrel::ProgramStart() {
   // Initial state.
   quitRequested_ = false;
   startingUp_ = true;
+  // Until the operator is asked for a key, a long wait for an answer shows.
+  StartupWaitLine waitLine(p_.screen);
+  struct WaitShown {
+    Link& link;
+    ~WaitShown() { link.SetAnswerWaitView(nullptr); }
+  } waitShown{link_};
+  link_.SetAnswerWaitView(&waitLine);
   // Nothing read yet in this start: the first status update rebuilds every
   // line it reads.
   model_.split = false;
@@ -232,6 +261,7 @@ void Vantrel::ProgramStart() {
   LoadStartupMemoryList();
 
   startingUp_ = false;
+  link_.SetAnswerWaitView(nullptr);
 
   // Wait for the operator.
   p_.screen.Beep();
