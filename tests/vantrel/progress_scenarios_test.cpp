@@ -1,8 +1,9 @@
 // The long work of vantrel seen on its screen while it runs: the first
 // start reading the 110 memory halves, FILES Open and Clear XCVR writing
-// 110 channels, and a start-up exchange waiting out its guard. The count
-// follows the wire, and once the work has ended, also early, the screen is
-// what it would have been without the line.
+// 110 channels, INCR stepping a typed offset, and a start-up exchange
+// waiting out its guard. The count follows the wire, and once the work has
+// ended, also early, the screen is what it would have been without the
+// line.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -325,6 +326,45 @@ TEST_F(ProgressScenario, AnExchangeRightAfterTheWritesIsAnsweredInTime) {
   EXPECT_FALSE(ScreenHas("I/O Error"));
   EXPECT_EQ(OperationWire(), "ai0;mr0007;Mw000700007100000100000;ai1;");
   EXPECT_EQ(radio().state().channels[7].rxFreq, 7100000);
+}
+
+// INCR with a typed offset steps it 10 Hz at a time, 25 ms a step: a run
+// of a second or more is counted below the pull-down, a shorter one is not.
+TEST_F(ProgressScenario, OffsetStepsOfASecondOrMoreAreCounted) {
+  struct Run {
+    const char* typed;
+    int steps;
+    bool counted;
+  };
+  StartToMainScreen();
+  // One after the other, from the offset the run before has left.
+  for (const Run run : {Run{"1.27\r", 127, true}, Run{"-1.27\r", 254, true}, Run{"-0.9\r", 37, false}}) {
+    SCOPED_TRACE(run.typed);
+    RunFor(1100);
+    const ScreenShot before = Capture(vp.screen);
+    const int incrementRow = Text(7, 23, 3) == std::string(3, '\xC4') ? 8 : 7;
+    Open(4);
+    Type(run.typed);
+    RunFor(300);
+    if (run.counted) {
+      for (const int atLeast : {1, run.steps / 2, run.steps - 1}) {
+        SCOPED_TRACE(atLeast);
+        ASSERT_TRUE(RunUntil([&] { return Text(22, 3, 9) == "Stepping " && std::stoi(Text(22, 12, 3)) >= atLeast; }));
+        const int n = std::stoi(Text(22, 12, 3));
+        EXPECT_EQ(n, static_cast<int>(Count(Written(), "ru;") + Count(Written(), "rd;")));
+        EXPECT_EQ(Text(22, 2, 23), " Stepping " + Padded3(n) + " of " + std::to_string(run.steps) + "   ");
+        EXPECT_EQ(Text(23, 2, 23), " " + Bar(n * 21 / run.steps, 21) + " ");
+        EXPECT_EQ(Text(13, 6, 14), "Increment Tune");
+      }
+    } else {
+      EXPECT_EQ(Text(22, 2, 23), std::string(23, ' '));
+      EXPECT_EQ(Text(23, 2, 23), std::string(23, ' '));
+    }
+    ASSERT_TRUE(RunUntil([&] { return Written().find("ai1;") != std::string::npos; }, 8000));
+    EXPECT_EQ(Count(Written(), "ru;") + Count(Written(), "rd;"), static_cast<std::size_t>(run.steps));
+    RunFor(1100);  // the report of the new offset
+    EXPECT_EQ(Differences(before, Capture(vp.screen), {kClock, {incrementRow, 23, 19}}, Cursor::kPlaceIgnored), "");
+  }
 }
 
 // The serial device goes away part-way: the writes end, the operation

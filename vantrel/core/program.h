@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,8 +83,9 @@ class Vantrel {
   void SetRit(bool on);  // "rt1;"/"rt0;"
   void SetXit(bool on);  // "xt1;"/"xt0;"
   void ClearOffset();    // "rc;"
-  // The offset stepped to `target` (units of 10 Hz) by "ru;"/"rd;".
-  void StepOffsetTo(long target);
+  // The offset stepped to `target` (units of 10 Hz) by "ru;"/"rd;";
+  // `stepped` hears of each step sent, with the number of steps.
+  void StepOffsetTo(long target, const std::function<void(long done, long count)>& stepped = {});
 
   // --- core/status.cpp ---
   // The serial-arrival action: report, answers, model, display.

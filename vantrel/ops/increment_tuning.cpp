@@ -5,11 +5,14 @@
 // transceiver reports them; its next report replaces them.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "kenwood/frequency_text.h"
 #include "kenwood/messages.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
+#include "vantrel/ui/progress_line.h"
 
 namespace vantrel {
 
@@ -17,6 +20,8 @@ namespace {
 // The offset keys keep the offset within +-1270 Hz.
 constexpr int kOffsetStepLimitHz = 1260;
 constexpr int kOffsetStepHz = 10;
+// Between two offset steps of a typed offset.
+constexpr int kStepPauseMs = 25;
 }  // namespace
 
 void Vantrel::IncrementTune() {
@@ -35,7 +40,17 @@ void Vantrel::IncrementTune() {
       ClearOffset();
       break;
     default:  // Quit, nothing, or a step in kilohertz
-      if (entry.kilohertz) StepOffsetTo(std::lround(*entry.kilohertz * 100));
+      if (entry.kilohertz) {
+        // Up to 254 steps of 25 ms: a run of a second or more is counted
+        // below the pull-down.
+        std::optional<ProgressLine> progress;
+        StepOffsetTo(std::lround(*entry.kilohertz * 100), [&](long done, long count) {
+          if (!progress && count * kStepPauseMs >= 1000) {
+            progress.emplace(p_.screen, kPanelProgressPlace, "Stepping", static_cast<int>(count));
+          }
+          if (progress) progress->Show(static_cast<int>(done));
+        });
+      }
       break;
   }
   CloseOperationMenu();
@@ -57,13 +72,14 @@ void Vantrel::ClearOffset() {
   ShowIncrementStatus(p_.screen, model_, display_);
 }
 
-void Vantrel::StepOffsetTo(long target) {
+void Vantrel::StepOffsetTo(long target, const std::function<void(long done, long count)>& stepped) {
   const double steps = static_cast<double>(target) - model_.offsetHz() / 1000.0 * 100;
   model_.EditableStatus().offsetHz = static_cast<int>(target) * kOffsetStepHz;
   const long count = std::lround(std::fabs(steps));
   for (long i = 0; i < count; ++i) {
     SendPlain(steps < 0 ? "rd;" : "ru;");
-    Pause(25);
+    if (stepped) stepped(i + 1, count);
+    Pause(kStepPauseMs);
   }
 }
 
