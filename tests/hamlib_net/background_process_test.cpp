@@ -1,7 +1,7 @@
 // The programs the network tests run beside them end with the test, even
 // when the test dies without running destructors, and run in a directory
 // of their own.
-#include "tests/hamlib_net/background_process.h"
+#include "tests/e2e/support/background_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 
 namespace hamlib_net {
 namespace {
+
+using e2e::BackgroundProcess;
 
 // A process that has ended (a zombie counts).
 bool Gone(pid_t pid) {

@@ -12,14 +12,16 @@
 #include <vector>
 
 #include "tests/e2e/support/pty_terminal.h"
-#include "tests/hamlib_net/background_process.h"
-#include "tests/hamlib_net/loopback_client.h"
+#include "tests/e2e/support/background_process.h"
+#include "tests/e2e/support/loopback_client.h"
 
 namespace hamlib_net {
 namespace {
 
+using e2e::BackgroundProcess;
 using e2e::BinPath;
 using e2e::FindOnPath;
+using e2e::LoopbackClient;
 using e2e::RunProgram;
 using e2e::RunResult;
 

@@ -9,10 +9,12 @@
 
 #include "common/clock.h"
 #include "hamlib_net/rig_server.h"
-#include "tests/hamlib_net/loopback_client.h"
+#include "tests/e2e/support/loopback_client.h"
 
 namespace hamlib_net {
 namespace {
+
+using e2e::LoopbackClient;
 
 class RigServerTest : public ::testing::Test {
  protected:

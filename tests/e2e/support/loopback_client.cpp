@@ -1,4 +1,4 @@
-#include "tests/hamlib_net/loopback_client.h"
+#include "tests/e2e/support/loopback_client.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace hamlib_net {
+namespace e2e {
 
 LoopbackClient::LoopbackClient(int port, int receiveBuffer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -55,4 +55,4 @@ void LoopbackClient::Reset() {
   Close();
 }
 
-}  // namespace hamlib_net
+}  // namespace e2e

@@ -13,7 +13,7 @@
 
 #include "tests/e2e/support/pty_terminal.h"
 
-namespace hamlib_net {
+namespace e2e {
 
 class BackgroundProcess {
  public:
@@ -39,11 +39,11 @@ class BackgroundProcess {
 
  private:
   void Collect(int waitMs);
-  e2e::TempDir dir_;
+  TempDir dir_;
   pid_t pid_ = -1;
   int out_ = -1;
   int status_ = -1;
   std::string output_;
 };
 
-}  // namespace hamlib_net
+}  // namespace e2e

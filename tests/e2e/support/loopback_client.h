@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace hamlib_net {
+namespace e2e {
 
 class LoopbackClient {
  public:
@@ -31,4 +31,4 @@ class LoopbackClient {
   bool connected_ = false;
 };
 
-}  // namespace hamlib_net
+}  // namespace e2e

@@ -1,4 +1,4 @@
-#include "tests/hamlib_net/background_process.h"
+#include "tests/e2e/support/background_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace hamlib_net {
+namespace e2e {
 
 namespace {
 
@@ -122,4 +122,4 @@ int BackgroundProcess::Stop(int timeoutMs) {
   return status;
 }
 
-}  // namespace hamlib_net
+}  // namespace e2e
