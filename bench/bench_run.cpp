@@ -2,10 +2,13 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick]
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,16 +116,17 @@ bool VantrelMain(ProgramPty& p) { return p.Row(25).find("SELECT") != std::string
 // file, so the program reads all memories from the transceiver. `device`
 // (default: the simulator's pseudo-terminal) is what --device names.
 std::unique_ptr<ProgramPty> StartVantrel(const ScratchDir& dir, SerialSim& serial, bool firstUse,
-                                         const std::string& device = "") {
+                                         const std::string& device = "",
+                                         const std::vector<std::string>& extraArgs = {}) {
   if (firstUse) {
     bench::WriteFile(dir.File("vantrel.def"), Blanks(12) + "1");
   } else {
     bench::WriteFile(dir.File("vantrel.def"), "DEFAULT.MRY " + std::string("1"));
     bench::WriteFile(dir.File("DEFAULT.MRY"), ClearedMemoryFile());
   }
-  auto p = std::make_unique<ProgramPty>(
-      std::vector<std::string>{gBinDir + "/vantrel", "--device", device.empty() ? serial.Path() : device},
-      dir.Path());
+  std::vector<std::string> argv{gBinDir + "/vantrel", "--device", device.empty() ? serial.Path() : device};
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+  auto p = std::make_unique<ProgramPty>(argv, dir.Path());
   if (!RunUntil(*p, &serial, [&] { return p->Shows("Press any key"); }, firstUse ? 30000 : 10000))
     Die("vantrel did not reach \"Press any key\"", p.get());
   p->Send(" ");
@@ -721,11 +725,186 @@ void Flood() {
   }
 }
 
+// ------------------------------------------------------------------ server
+
+// A port on 127.0.0.1 that nothing listens on at the moment.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    Die("no free port");
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool Accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// Moves the simulator's bytes (and the program's screen, when there is one)
+// for up to waitMs.
+void ServiceOnce(ProgramPty* p, SerialSim& serial, int extraFd, int waitMs) {
+  pollfd fds[3];
+  nfds_t n = 0;
+  if (extraFd >= 0) fds[n++] = {extraFd, POLLIN, 0};
+  if (serial.Fd() >= 0) fds[n++] = {serial.Fd(), POLLIN, 0};
+  if (p) fds[n++] = {p->Fd(), POLLIN, 0};
+  int t = serial.TimeoutMs();
+  poll(fds, n, t < 0 ? waitMs : std::min(t, waitMs));
+  if (p) p->Drain();
+  serial.Service();
+}
+
+// What the program wrote to the transceiver, without its own status polls.
+std::uint64_t BytesBesidesPolls(const std::vector<SerialSim::Chunk>& traffic) {
+  static const std::string kPoll = "LK;HD;MS;IF;";
+  std::uint64_t bytes = 0;
+  for (const auto& c : traffic) {
+    if (!c.fromProgram) continue;
+    std::size_t polls = 0;
+    for (std::size_t at = c.bytes.find(kPoll); at != std::string::npos; at = c.bytes.find(kPoll, at + 1)) ++polls;
+    bytes += c.bytes.size() - polls * kPoll.size();
+  }
+  return bytes;
+}
+
+// Runs server_bench against 127.0.0.1:port while the simulator (and the
+// program) are served, passing its RESULT lines on; adds the serial bytes
+// per query of its timed queries (the 1000 "f" and the 10 before them) and
+// the serial bytes per second while the client polls.
+void ServerQueries(ProgramPty* p, SerialSim& serial, int port, const std::string& label, pid_t serverPid,
+                   int queries, int idleSeconds) {
+  int out[2];
+  if (pipe(out) != 0) Die("pipe");
+  serial.traffic.clear();
+  serial.record = true;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string q = std::to_string(queries), pidText = std::to_string(serverPid),
+                      idle = std::to_string(idleSeconds);
+    execl((gBinDir + "/server_bench").c_str(), "server_bench", address.c_str(), label.c_str(), "--queries",
+          q.c_str(), "--pid", pidText.c_str(), "--idle", idle.c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string text, line;
+  bool ended = false;
+  const std::int64_t end = bench::NowUs() + (60 + idleSeconds) * 1'000'000LL;
+  while (!ended && bench::NowUs() < end) {
+    ServiceOnce(p, serial, out[0], 20);
+    char buf[4096];
+    for (;;) {
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) {
+        ended = n == 0;
+        break;
+      }
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    for (std::size_t nl; (nl = text.find('\n')) != std::string::npos; text.erase(0, nl + 1)) {
+      line = text.substr(0, nl);
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      // The timed queries are over when their figures come.
+      if (line.find(".max_ms ") != std::string::npos) {
+        const double bytes = static_cast<double>(BytesBesidesPolls(serial.traffic));
+        Result("server." + label + ".bytes_per_query", bytes / (queries + 10));
+        serial.traffic.clear();
+      }
+      // The polling client's figures come when its time is over.
+      if (line.find(".idle_percent ") != std::string::npos) {
+        const double bytes = static_cast<double>(BytesBesidesPolls(serial.traffic));
+        Result("server." + label + ".polled_bytes_per_s", bytes / idleSeconds);
+      }
+    }
+  }
+  serial.record = false;
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Note("server_bench for %s failed", label.c_str());
+}
+
+// Debian's rigctld for `model` on the simulator's line, serving port.
+void RigctldQueries(sim::Model model, const char* hamlibModel, const std::string& label, int queries,
+                    int idleSeconds) {
+  ScratchDir dir("bench-rigctld");
+  SerialSim serial(model, Paced(), dir.File("ttyCAT"));
+  const int port = FreePort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string portText = std::to_string(port);
+    execlp("rigctld", "rigctld", "-m", hamlibModel, "-r", serial.Path().c_str(), "-s", "4800", "-T", "127.0.0.1",
+           "-t", portText.c_str(), nullptr);
+    _exit(127);
+  }
+  const std::int64_t end = bench::NowUs() + 20'000'000;
+  bool up = false;
+  while (!(up = Accepts(port)) && bench::NowUs() < end) ServiceOnce(nullptr, serial, -1, 50);
+  if (up) {
+    ServerQueries(nullptr, serial, port, label, pid, queries, idleSeconds);
+  } else {
+    Note("rigctld -m %s did not listen", hamlibModel);
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) ServiceOnce(nullptr, serial, -1, 20);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The network server: answer time of "f" and serial bytes per query, ours
+// beside Debian's rigctld serving the same simulated transceiver, and the
+// server's CPU while one client polls "f", "m", "t" every 100 ms.
+void Server() {
+  const int queries = gQuick ? 300 : 1000;
+  const int idleSeconds = gQuick ? 10 : 30;
+  ResultText("server.queries", std::to_string(queries));
+  ResultText("server.idle_seconds", std::to_string(idleSeconds));
+  const bool haveRigctld = system("command -v rigctld >/dev/null 2>&1") == 0;
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartVantrel(dir, serial, false, "", {"--listen", "127.0.0.1:" + std::to_string(port)});
+    ServerQueries(p.get(), serial, port, "vantrel", p->Pid(), queries, idleSeconds);
+  }
+  if (haveRigctld) RigctldQueries(sim::Model::kTs440, "2002", "rigctld2002", queries, idleSeconds);
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartTs940(dir, serial, {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)});
+    ServerQueries(p.get(), serial, port, "ts940ctl", p->Pid(), queries, idleSeconds);
+  }
+  if (haveRigctld) RigctldQueries(sim::Model::kTs940, "2011", "rigctld2011", queries, idleSeconds);
+  if (!haveRigctld) ResultText("server.rigctld", "not-installed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -752,5 +931,6 @@ int main(int argc, char** argv) {
   if (all || what == "display") Display();
   if (all || what == "memory") Memory();
   if (all || what == "flood") Flood();
+  if (all || what == "server") Server();
   return 0;
 }

@@ -69,4 +69,25 @@ END {
     quit = has("flood." p ".quit_ms") ? (v["flood." p ".quit_ms"] + 0 < 0 ? "did not quit in 10 s" : num("flood." p ".quit_ms", 0) " ms") : "not measured"
     print "| " p " | " num("flood." p ".mib", 0) " MiB | " num("flood." p ".rss_before_kib", 0) " KiB | " num("flood." p ".rss_after_kib", 0) " KiB | " num("flood." p ".peak_kib", 0) " KiB | " num("flood." p ".cpu_after_ms", 1) " ms in " num("flood." p ".after_s", 0) " s | " quit " |"
   }
+  if (has("server.queries")) {
+    print ""
+    print "## 7. Network server (\"f\" answered " v["server.queries"] " times one after the other, then one client asking \"f\", \"m\", \"t\" every 100 ms for " v["server.idle_seconds"] " s)"
+    print ""
+    print "Ours answer from the radio model; Debian's rigctld 4.5.4 serves the same simulated transceiver (paced at 4800 baud, 5 ms answer latency) in the same run."
+    print ""
+    print "| server | median | 99th percentile | max | serial bytes per query | CPU while polled | serial bytes/s while polled | goal | |"
+    print "|---|---|---|---|---|---|---|---|---|"
+    split("vantrel rigctld2002 ts940ctl rigctld2011", servers, " ")
+    names["vantrel"] = "vantrel --listen"; names["rigctld2002"] = "`rigctld -m 2002` (TS-440S)"
+    names["ts940ctl"] = "ts940ctl --listen"; names["rigctld2011"] = "`rigctld -m 2011` (TS-940S)"
+    for (i = 1; i <= 4; ++i) {
+      k = "server." servers[i]
+      ours = servers[i] !~ /^rigctld/
+      met = ""
+      if (ours && has(k ".p99_ms")) met = (verdict(k ".p99_ms", 1, 0) == "met" && verdict(k ".bytes_per_query", 0, 0) == "met" && verdict(k ".idle_percent", 0.3, 0) == "met") ? "met" : "**missed**"
+      print "| " names[servers[i]] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms | " num(k ".bytes_per_query", 2) " | " num(k ".idle_percent", 3) " % | " num(k ".polled_bytes_per_s", 1) " | " (ours ? "p99 <= 1 ms, 0 bytes, <= 0.3 %" : "(peer)") " | " met " |"
+    }
+    print ""
+    print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU while polled: the server process's CPU time over wall time (all threads)."
+  }
 }
