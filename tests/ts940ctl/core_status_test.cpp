@@ -81,6 +81,24 @@ TEST_F(Ts940Status, FirstReplyShowsTheFrequencyThenTheNextPassDecodesTheRest) {
   EXPECT_TRUE(fx.Shows(4, 44, "RIT", 15));
 }
 
+// The reply a pass reads answers the poll before it: a command sent after
+// that poll is not in it, and its flags and status must not undo the command.
+TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesItsSwitchAlone) {
+  Report r;
+  Show(r);
+  fx.Type("S", 1);
+  fx.ToPollStart();  // asked with split on
+  fx.Type("s", 1);   // split off before that reply came
+  r.split = 1;
+  Deliver(PollReply(r));
+  EXPECT_FALSE(fx.model().split);
+  EXPECT_TRUE(fx.Shows(7, 34, "     "));
+  // Asked after the last command: the transceiver kept split on.
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.model().split);
+  EXPECT_TRUE(fx.Shows(7, 34, "Split", 15));
+}
+
 TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {
   Report r;
   r.frequency = "0705000";

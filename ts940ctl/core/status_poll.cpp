@@ -53,8 +53,10 @@ void Ts940Ctl::StartupCommands() {
 }
 
 void Ts940Ctl::PollOnce() {
-  // What the buffer holds answers the poll before this one.
+  // What the buffer holds answers the poll before this one; a command sent
+  // after that poll is not in it yet.
   const std::uint64_t askedAt = link_.pollLine;
+  const bool predatesCommand = link_.linesSent > askedAt;
   SendCommand(kenwood::kTs940PollCommand);
   NotePollSent();
   CollectReply();
@@ -112,6 +114,12 @@ void Ts940Ctl::PollOnce() {
   }
   serve();
   if (frequencyChanged) return;
+  // Flags and status from before the last command would undo what it
+  // switched until the next reply: they are looked at in the next pass.
+  if (predatesCommand) {
+    buffer.clear();
+    return;
+  }
 
   const PollFlags flags{reply->lock, reply->hold, reply->memoryScan};
   if (shown_.flags != flags) {
