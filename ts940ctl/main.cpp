@@ -1,17 +1,23 @@
 // ts940ctl: full-screen controller for a Kenwood TS-940S on a serial CAT link.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/app.h"
+#include "hamlib_net/rig_server.h"
 #include "sim/sim_link.h"
 #include "ts940ctl/core/program.h"
 
 int main(int argc, char** argv) {
   const common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
-                             "/dev/ttyS0", true};
+                             "/dev/ttyS0", true, true};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
+  // The server's port is bound before the terminal is taken: a port that
+  // cannot be had ends the program with one line on stderr.
+  std::optional<common::TcpListener> listener;
+  if (auto rc = common::OpenListener(opts, listener)) return *rc;
 
   ts940ctl::Options options;
   if (opts.deviceGiven) options.device = opts.device;
@@ -27,7 +33,14 @@ int main(int argc, char** argv) {
 
   std::string message;
   const int rc = common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
+    std::optional<hamlib_net::RigServer> server;
+    if (listener) {
+      hamlib_net::RigServerOptions serverOptions;
+      serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
+      server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
+    }
     ts940ctl::Ts940Ctl app(platform, options);
+    if (server) app.SetServer(&*server);
     const int code = app.Run();
     message = app.ExitMessage();
     return code;

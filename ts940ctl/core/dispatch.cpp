@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
 
 namespace ts940ctl {
@@ -101,6 +102,7 @@ void Ts940Ctl::MainLoop() {
       key = heldKeys_.Empty() ? std::string() : keyboard_.ReadKey();
       if (!key.empty()) break;
       PollOnce();
+      PublishStatus();
     }
     DispatchKey(key);
     // Silence is measured over polls: the time an operation took is not part of it.
@@ -127,6 +129,9 @@ void Ts940Ctl::WaitForPollOrKey() {
     CollectReply();
     HoldKeys();
     if (!heldKeys_.Empty()) return;
+    // Between the reply and the next poll the link is idle: the network
+    // clients' set requests go out here (a new one ends the wait below).
+    ServeRequests();
     if (link_.lastPollMs < 0) return;
     const std::int64_t due = link_.lastPollMs + (link_.replyCollected ? kMinPollGapMs : kReplyTimeoutMs);
     if (p_.clock.NowMs() >= due) return;
@@ -152,6 +157,10 @@ void Ts940Ctl::Quit() {
   SetColor(common::ColorRole::kHighlight);
   PrintAt(23, 35, "QUIT", true);
   SetColor(common::ColorRole::kNormal);
+  if (server_ != nullptr && server_->KeyedByClient()) {
+    SendCommand("RX;");  // a client keyed the transmitter and has not unkeyed it
+    unkeyedForExit_ = true;
+  }
   SendCommand("LO;");
   ClosePort();
   p_.screen.Clear();

@@ -117,6 +117,7 @@ void Ts940Ctl::OpenRadioPort() {
   link_.replyBuffer.clear();
   link_.lastPollMs = -1;
   link_.replyCollected = false;
+  link_.pollAnswered = false;
   link_.portOpen = true;
 }
 
@@ -205,6 +206,7 @@ void Ts940Ctl::Pause(int counts) {
 void Ts940Ctl::ClosePort() {
   link_.portOpen = false;
   p_.serial.Close();
+  PublishStatus();  // the server answers that the status is not known
 }
 
 void Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
@@ -272,8 +274,10 @@ std::string Ts940Ctl::LineInput(const std::string& prompt) {
       if (std::uncaught_exceptions() > failures) screen.SetCursorVisible(false);
     }
   } hide{p_.screen};
-  return common::ReadLine(p_.screen, keyboard_, p_.clock, prompt, common::Screen::kCols,
-                          [this] { CollectReply(); });
+  return common::ReadLine(p_.screen, keyboard_, p_.clock, prompt, common::Screen::kCols, [this] {
+    CollectReply();
+    ServeRequestsInKeyWait();
+  });
 }
 
 void Ts940Ctl::Beep() { p_.screen.Beep(); }

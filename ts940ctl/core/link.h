@@ -46,6 +46,7 @@ struct LinkState {
   std::int64_t lastPollMs = -1;   // when the last poll command went out (-1: none yet)
   std::uint64_t pollLine = 0;     // linesSent just after the last poll command
   bool replyCollected = false;    // a reply burst ended since then
+  bool pollAnswered = false;      // a whole poll reply came in since the port was opened
   std::int64_t silentSinceMs = -1;  // first poll since the last whole reply (-1: none)
 };
 

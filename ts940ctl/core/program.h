@@ -16,6 +16,8 @@
 #include "common/keyboard.h"
 #include "common/platform.h"
 #include "common/screen.h"
+#include "hamlib_net/radio_snapshot.h"
+#include "hamlib_net/set_request.h"
 #include "kenwood/messages.h"
 #include "kenwood/mode.h"
 #include "kenwood/status_report.h"
@@ -25,6 +27,10 @@
 #include "ts940ctl/core/status_display.h"
 #include "ts940ctl/ops/op_support.h"
 #include "ts940ctl/ops/operation_state.h"
+
+namespace hamlib_net {
+class RigServer;
+}
 
 namespace ts940ctl {
 
@@ -53,6 +59,18 @@ class Ts940Ctl {
   // For tests and the fuzz target, which set up a situation directly.
   RadioModel& TestModel() { return model_; }
   StatusScreen& TestStatusScreen() { return shown_; }
+
+  // The network server that shares the transceiver with other programs
+  // (none without --listen). It reads the model as Snapshot() gives it after
+  // each poll, and its set requests are carried out by CarryOut at the
+  // points where the link is idle: between polls in the main loop, and in
+  // the key waits of operations.
+  void SetServer(hamlib_net::RigServer* server) { server_ = server; }
+  // --- core/network.cpp ---
+  hamlib_net::RadioSnapshot Snapshot() const;
+  // One set request through the routines the keys use; kRejected when the
+  // transceiver's present state (or the key's own rule) does not allow it.
+  hamlib_net::RigError CarryOut(const hamlib_net::SetRequest& request);
 
   // --- core/startup.cpp ---
   void ShowTitleScreen();
@@ -172,6 +190,17 @@ class Ts940Ctl {
   // after 2 s of polls without a whole reply and clears it at the next one.
   void TrackReplies(bool replied);
   void ShowMode(bool onMemory);  // with the suffix in the live line unless on a memory
+  // core/network.cpp
+  void PublishStatus();      // the model to the server, when there is one
+  bool LinkIdle() const;     // no poll reply is under way
+  void ServeRequests();      // carries out waiting set requests when the link is idle
+  std::int64_t ServeDueMs() const;  // when a waiting request can be carried out, or never
+  void ServeRequestsInKeyWait();
+  // A client keyed the transmitter and no unkey has followed: "RX;" before
+  // the program ends, on whatever way it ends.
+  void UnkeyForExit();
+  hamlib_net::RigError MoveOffset(int hz);
+  hamlib_net::RigError SwitchOffset(bool rit, int hz);
   // ops/
   bool KeyRepeated(int repeatCode, int passPause);  // the repeat window of a step run
   // A frequency in megahertz, asked again with a beep until it passes the
@@ -203,6 +232,9 @@ class Ts940Ctl {
   OperationState ops_;
   HeldKeys heldKeys_;
   common::LockKeyboard keyboard_;
+  hamlib_net::RigServer* server_ = nullptr;
+  bool promptOpen_ = false;       // requests are carried out in an operation's key wait
+  bool unkeyedForExit_ = false;   // QUIT has sent the unkey a client owed
   std::optional<int> exitCode_;  // set when the program is to end
   std::string exitMessage_;
 };

@@ -1,5 +1,6 @@
 // Program start, the opening screen, the fixed parts of the main screen and
 // the small console routines every operation shares.
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -49,18 +50,25 @@ int Ts940Ctl::Run() {
   FlushKeyboard();
   ShowTitleScreen();
   // Each pass runs from the main screen until the program is to end or a
-  // failure abandons it (see Fail).
-  while (!exitCode_) {
-    try {
-      StartUp();
-    } catch (const LinkFailure& failure) {
-      LinkErrorHandler(failure);
-    } catch (const common::SerialError& e) {
-      LinkErrorHandler(FailureOf(e));
-    } catch (const std::exception& e) {
-      LinkErrorHandler({kOtherFailure, e.what()});
+  // failure abandons it (see Fail). However it ends (also by a signal that
+  // unwinds it), a transmitter a network client keyed is unkeyed first.
+  try {
+    while (!exitCode_) {
+      try {
+        StartUp();
+      } catch (const LinkFailure& failure) {
+        LinkErrorHandler(failure);
+      } catch (const common::SerialError& e) {
+        LinkErrorHandler(FailureOf(e));
+      } catch (const std::exception& e) {
+        LinkErrorHandler({kOtherFailure, e.what()});
+      }
     }
+  } catch (...) {
+    UnkeyForExit();
+    throw;
   }
+  UnkeyForExit();
   return *exitCode_;
 }
 
@@ -75,6 +83,7 @@ void Ts940Ctl::StartUp() {
   link_.silentSinceMs = -1;
   model_.silent = false;
   OpenRadioPort();
+  PublishStatus();
   StartupCommands();
   SetKeyboardLock(false);
   link_.receivePause = link_.runPause;
@@ -137,7 +146,8 @@ std::string Ts940Ctl::WaitKey() {
   for (;;) {
     std::string key = ReadKeyNow();
     if (!key.empty() || p_.clock.NowMs() >= end) return key;
-    p_.clock.WaitUntil(end);
+    ServeRequestsInKeyWait();
+    p_.clock.WaitUntil(std::min(end, ServeDueMs()));
   }
 }
 

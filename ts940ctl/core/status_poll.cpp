@@ -80,6 +80,7 @@ void Ts940Ctl::PollOnce() {
     return;
   }
   model_.statusReceived = true;
+  link_.pollAnswered = true;
   TrackReplies(true);
   const kenwood::IfReport& status = reply->status;
   if (auto vfo = VfoOf(status.function)) model_.NoteVfoFrequency(*vfo, status.frequencyHz, askedAt);

@@ -21,10 +21,13 @@ void Ts940Ctl::ToggleTransmit() { SetTransmit(!model_.transmitting); }
 
 bool Ts940Ctl::SetTransmit(bool on) {
   model_.transmitting = on;
-  if (on) {
+  // A network client's request in an operation's key wait leaves the
+  // operation's prompt on row 15 as it is.
+  const bool notice = !promptOpen_;
+  if (on && notice) {
     SetColor(ColorRole::kNotice);
     PrintAt(15, 20, kKeysLocked);
-  } else if (!model_.lock) {
+  } else if (!on && notice && !model_.lock) {
     PrintAt(15, 20, std::string(47, ' '));
   }
   ShowIndicator(Indicator::kTransmit, on);

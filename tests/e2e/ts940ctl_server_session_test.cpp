@@ -1,0 +1,258 @@
+// ts940ctl's network server in a real terminal against radiosim, driven by
+// Debian's Hamlib clients: rigctl -m 2 ("Hamlib NET rigctl") for queries and
+// sets, rigctld in front of it, raw connections for what a client that goes
+// away does. Skipped without rigctl/rigctld.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/background_process.h"
+#include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/pty_terminal.h"
+
+namespace e2e {
+namespace {
+
+const std::string kPoll = "LK;HD;MS;IF;\r";
+
+// A port nobody listens on just now (another program may still take it).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The frequency read-out, row 5 columns 27-36.
+std::string Readout(PtyTerminal& term) {
+  std::string row = term.Row(5);
+  std::size_t at = row.find("Frequency");
+  return at == std::string::npos ? "" : row.substr(at + 10, 10);
+}
+
+// What the transceiver received apart from the polls.
+std::string WithoutPolls(std::string wire) {
+  for (std::size_t at; (at = wire.find(kPoll)) != std::string::npos;) wire.erase(at, kPoll.size());
+  return wire;
+}
+
+// Lines of radiosim's log that carry a command other than the poll while a
+// poll's reply was still owed: received after the poll command and before
+// the next thing sent.
+std::vector<std::string> SetsInsidePolls(const std::string& log) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  bool replyOwed = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" send ") != std::string::npos) {
+      replyOwed = false;
+      continue;
+    }
+    const std::size_t at = line.find(" recv ");
+    if (at == std::string::npos) continue;
+    std::string bytes = line.substr(at + 6);
+    // Lines in the chunk, as logged ("\r" escaped).
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\\r", start)) != std::string::npos; start = end + 2) {
+      const std::string command = bytes.substr(start, end - start);
+      if (command == "LK;HD;MS;IF;") {
+        replyOwed = true;
+      } else if (replyOwed) {
+        found.push_back(line);
+      }
+    }
+  }
+  return found;
+}
+
+class Ts940ctlServerSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rigctl_ = FindOnPath("rigctl");
+    rigctld_ = FindOnPath("rigctld");
+    if (rigctl_.empty() || rigctld_.empty()) GTEST_SKIP() << "Hamlib's rigctl/rigctld are not installed";
+    // Another port when some other program takes the one chosen first.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = FreePort();
+      session_ = std::make_unique<ProgramSession>();
+      ASSERT_TRUE(session_->Start({BinPath("ts940ctl"), "--listen", "127.0.0.1:" + std::to_string(port_)},
+                                  "ts940", {"--pace"}))
+          << session_->error();
+      term().WaitFor([&] { return term().ScreenContains("Hit any key") || !term().Running(); }, 5000);
+      if (term().Running()) break;
+    }
+    ASSERT_TRUE(term().WaitForText("Hit any key to continue.", 5000)) << term().Output();
+    term().Send(" ");
+    ASSERT_TRUE(term().WaitFor([&] { return Readout(term()) == " 14.195.00"; }, 5000)) << term().Screen();
+    // The server answers once a poll reply has come in.
+    ASSERT_TRUE(WaitUntil([&] { return Query("f\n") == "14195000\n"; }, 5000));
+  }
+  void TearDown() override {
+    if (!session_ || !term().Running()) return;
+    term().Send("Q");
+    EXPECT_TRUE(term().WaitExit(5000)) << term().Screen();
+  }
+
+  PtyTerminal& term() { return session_->terminal(); }
+  RadioSim& radio() { return session_->radio(); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  RunResult Rigctl(const std::string& address, const std::vector<std::string>& commands) {
+    std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", address};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    RunResult r = RunProgram(argv, 20000);
+    EXPECT_FALSE(r.timedOut) << r.output;
+    return r;
+  }
+  RunResult Rigctl(const std::vector<std::string>& commands) { return Rigctl(address(), commands); }
+
+  // One line to the server on a connection of its own, and its answer.
+  std::string Query(const std::string& line, std::size_t expected = 1000) {
+    LoopbackClient client(port_);
+    if (!client.connected() || !client.Send(line)) return "";
+    return client.Read(expected, 1000);
+  }
+
+  // Waits until the transceiver has received `bytes` since `mark` (a count
+  // of bytes received), polls aside.
+  bool Received(std::size_t mark, const std::string& bytes) {
+    return radio().WaitForReceived(
+        [&](const std::string& all) { return WithoutPolls(all.substr(mark)).find(bytes) != std::string::npos; },
+        5000);
+  }
+
+  std::string rigctl_, rigctld_;
+  int port_ = 0;
+  std::unique_ptr<ProgramSession> session_;
+};
+
+TEST_F(Ts940ctlServerSession, RigctlReadsFromThePollAndSetsThroughTheKeysCommands) {
+  // Queries cost the line nothing: only polls go out meanwhile.
+  std::size_t mark = radio().Received().size();
+  RunResult r = Rigctl({"f", "m", "v", "t", "s", "j", "z"});
+  EXPECT_EQ(r.output, "14195000\nUSB\n2400\nVFOA\n0\n0\nVFOA\n0\n0\n");
+  EXPECT_EQ(WithoutPolls(radio().Received().substr(mark)), "");
+
+  struct Case {
+    std::vector<std::string> set;
+    std::string wire;        // what the transceiver receives
+    std::string screenText;  // what the screen shows afterwards
+    std::vector<std::string> get;
+    std::string answer;
+  } cases[] = {
+      {{"F", "7074000"}, "FA00007074000;\r", "", {"f"}, "7074000\n"},
+      {{"M", "LSB", "0"}, "MD1;\r", "LSB", {"m"}, "LSB\n2400\n"},
+      {{"M", "CW", "-1"}, "MD3;\r", "CW", {"m"}, "CW\n500\n"},
+      {{"V", "VFOB"}, "FN1;\r", " VFO-B      1", {"v", "f"}, "VFOB\n7050000\n"},
+      {{"S", "1", "VFOA"}, "SP1;\r", "Split", {"s", "i"}, "1\nVFOA\n7074000\n"},
+      {{"S", "0", "VFOA"}, "SP0;\r", "", {"s"}, "0\nVFOB\n"},
+      {{"T", "1"}, "TX;\r", "RECEIVE", {"t"}, "1\n"},
+      {{"T", "0"}, "RX;\r", "", {"t"}, "0\n"},
+      {{"V", "VFOA"}, "FN0;\r", " VFO-A      1", {"v", "f", "m"}, "VFOA\n7074000\nCW\n500\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set[0] + " " + c.set[1]);
+    mark = radio().Received().size();
+    EXPECT_EQ(Rigctl(c.set).output, "");
+    EXPECT_TRUE(Received(mark, c.wire)) << radio().Log();
+    if (!c.screenText.empty()) {
+      EXPECT_TRUE(term().WaitForText(c.screenText, 5000)) << term().Screen();
+    }
+    EXPECT_EQ(Rigctl(c.get).output, c.answer);
+  }
+  // The frequency set first reached the read-out through the poll.
+  EXPECT_TRUE(term().WaitFor([&] { return Readout(term()) == "  7.074.00"; }, 5000)) << term().Screen();
+  // No set went out between a poll command and its reply.
+  EXPECT_EQ(SetsInsidePolls(radio().Log()), std::vector<std::string>{});
+}
+
+TEST_F(Ts940ctlServerSession, RigctldInFrontAnswersASecondRigctlAndEightClientsAtOnce) {
+  std::unique_ptr<BackgroundProcess> rigctld;
+  int front = 0;
+  for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
+    const int candidate = FreePort();
+    rigctld = std::make_unique<BackgroundProcess>();
+    rigctld->Start({rigctld_, "-m", "2", "-r", address(), "-t", std::to_string(candidate)});
+    // It is rigctld that answers there when "\dump_state" names model 2.
+    auto isRigctld = [&] {
+      LoopbackClient probe(candidate);
+      return probe.connected() && probe.Send("\\dump_state\n") && probe.Read(4, 2000).starts_with("1\n2\n");
+    };
+    if (WaitUntil([&] { return !rigctld->Running() || isRigctld(); }, 10000) && rigctld->Running()) {
+      front = candidate;
+    }
+  }
+  ASSERT_GT(front, 0) << rigctld->Output();
+  const std::size_t mark = radio().Received().size();
+  EXPECT_EQ(Rigctl("127.0.0.1:" + std::to_string(front), {"F", "14074000", "f", "v"}).output,
+            "14074000\nVFOA\n");
+  EXPECT_TRUE(Received(mark, "FA00014074000;\r")) << radio().Log();
+
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<LoopbackClient>(port_));
+  for (auto& c : clients) ASSERT_TRUE(c->Send("f\n"));
+  for (auto& c : clients) EXPECT_EQ(c->Read(9, 5000), "14074000\n");
+}
+
+TEST_F(Ts940ctlServerSession, RefusalsAndTheUnkeyOfAKeyerThatLeaves) {
+  // With the frequency lock on, a frequency is refused and nothing is sent.
+  term().Send("L");
+  ASSERT_TRUE(Received(0, "LK1;\r")) << radio().Log();
+  std::size_t mark = radio().Received().size();
+  EXPECT_EQ(Query("F 7000000\n", 8), "RPRT -9\n");
+  EXPECT_EQ(Query("+\\set_freq 7000000\n"), "set_freq: 7000000\nRPRT -9\n");
+  term().Send("l");
+  ASSERT_TRUE(Received(mark, "LK0;\r")) << radio().Log();
+  EXPECT_EQ(WithoutPolls(radio().Received().substr(mark)), "LK0;\r");
+
+  // In memory operation a frequency or mode is refused too; V VFOA leaves it.
+  EXPECT_EQ(Query("V MEM\nF 7000000\nM USB 0\nV VFOA\n", 28), "RPRT 0\nRPRT -9\nRPRT -9\nRPRT 0\n");
+
+  // rigctl keys and goes: the server unkeys.
+  mark = radio().Received().size();
+  Rigctl({"T", "1"});
+  EXPECT_TRUE(Received(mark, "TX;\rRX;\r")) << radio().Log();
+}
+
+TEST_F(Ts940ctlServerSession, QuitWhileAClientHasTheTransmitterKeyedUnkeysFirst) {
+  LoopbackClient keyer(port_);
+  ASSERT_TRUE(keyer.Send("T 1\n"));
+  EXPECT_EQ(keyer.Read(7, 5000), "RPRT 0\n");
+  term().Send("Q");
+  ASSERT_TRUE(term().WaitExit(5000)) << term().Screen();
+  EXPECT_EQ(term().ExitStatus(), 0);
+  EXPECT_TRUE(radio().WaitForReceived(
+      [](const std::string& wire) { return WithoutPolls(wire).ends_with("TX;\rRX;\rLO;\r"); }, 5000))
+      << radio().Log();
+}
+
+TEST(Ts940ctlServerStart, ABusyPortEndsTheProgramWithOneLine) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  socklen_t length = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  // Before the terminal is taken: no terminal is needed to see it.
+  RunResult r = RunProgram({BinPath("ts940ctl"), "--sim", "--listen", "127.0.0.1:" + port}, 5000);
+  ::close(fd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "ts940ctl: cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
+}
+
+}  // namespace
+}  // namespace e2e

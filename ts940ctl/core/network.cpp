@@ -1,0 +1,208 @@
+// The network server's side of the program: the model as the server reads
+// it, and its set requests carried out through the routines the keys use, at
+// points where no poll reply is under way.
+#include <cstdlib>
+#include <variant>
+
+#include "hamlib_net/rig_server.h"
+#include "ts940ctl/core/program.h"
+
+namespace ts940ctl {
+
+namespace {
+
+using hamlib_net::RigError;
+
+// Both enumerations follow the transceivers' mode digits (FSK is Hamlib's RTTY).
+hamlib_net::Mode ToHamlib(kenwood::Mode mode) { return static_cast<hamlib_net::Mode>(static_cast<int>(mode)); }
+kenwood::Mode FromHamlib(hamlib_net::Mode mode) { return static_cast<kenwood::Mode>(static_cast<int>(mode)); }
+
+hamlib_net::Vfo ToHamlib(kenwood::Vfo vfo) {
+  return vfo == kenwood::Vfo::kB ? hamlib_net::Vfo::kB : hamlib_net::Vfo::kA;
+}
+kenwood::Vfo Other(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? kenwood::Vfo::kA : kenwood::Vfo::kB; }
+
+// The TS-940S tunes in steps of 10 Hz; like the frequency key, a request
+// drops what is below.
+std::int64_t TenHertz(std::int64_t hz) { return hz - hz % 10; }
+
+// The offset keys move the offset 10 Hz per command; a request moves it at
+// most this many steps (one kilohertz, under a second on the line).
+constexpr int kMaxOffsetSteps = 100;
+
+RigError Result(bool done) { return done ? RigError::kOk : RigError::kRejected; }
+
+}  // namespace
+
+hamlib_net::RadioSnapshot Ts940Ctl::Snapshot() const {
+  hamlib_net::RadioSnapshot s;
+  // Known once a poll has been answered on the open port, and while the
+  // transceiver keeps answering.
+  s.statusKnown = link_.portOpen && link_.pollAnswered && !model_.silent;
+  const kenwood::Vfo vfo = VfoOf(model_.function).value_or(ops_.savedVfo);
+  // A VFO's frequency is the newest of what was sent to it and what a poll
+  // asked after that reported; the VFO not in use keeps what was last known.
+  auto channel = [&](kenwood::Vfo which) -> hamlib_net::Channel {
+    const VfoState& known = model_.vfo(which);
+    const bool inUse = !model_.onMemory && which == vfo;
+    return {known.hz.value_or(inUse ? model_.frequencyHz : 0), ToHamlib(inUse ? model_.mode : known.mode)};
+  };
+  s.vfoA = channel(kenwood::Vfo::kA);
+  s.vfoB = channel(kenwood::Vfo::kB);
+  s.inUse = model_.onMemory ? hamlib_net::Vfo::kMemory : ToHamlib(vfo);
+  if (model_.memoryBank && model_.memoryChannel) {
+    s.memoryChannel = (*model_.memoryBank - 1) * 10 + *model_.memoryChannel;
+  }
+  if (model_.onMemory) s.memory = {model_.frequencyHz, ToHamlib(model_.mode)};
+  s.memoryTx = s.memory;
+  // Split receives on the VFO in use and transmits on the other one.
+  s.split = model_.split;
+  s.txVfo = ToHamlib(Other(vfo));
+  s.rit = model_.rit;
+  s.xit = model_.xit;
+  s.offsetHz = model_.offsetHz.value_or(0);
+  // The antenna tuner transmits while it tunes.
+  s.transmitting = model_.transmitting || model_.tuning;
+  return s;
+}
+
+void Ts940Ctl::PublishStatus() {
+  if (server_ != nullptr) server_->Publish(Snapshot());
+}
+
+RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
+  const bool scanning = model_.programScan || model_.memoryScan;
+  const kenwood::Vfo inUse = VfoOf(model_.function).value_or(ops_.savedVfo);
+  // A frequency for a VFO, as "F" sends it (the mode stays).
+  auto frequency = [&](kenwood::Vfo vfo, std::int64_t hz) {
+    if (scanning || model_.lock || model_.onMemory) return RigError::kRejected;
+    return Result(SetVfoFrequency(vfo, TenHertz(hz)));
+  };
+  auto mode = [&](hamlib_net::Mode m) {
+    if (scanning) return RigError::kRejected;
+    return Result(SetMode(FromHamlib(m)));
+  };
+
+  struct Visitor {
+    Ts940Ctl& p;
+    bool scanning;
+    kenwood::Vfo inUse;
+    decltype(frequency)& setFrequency;
+    decltype(mode)& setMode;
+
+    RigError operator()(const hamlib_net::SetFrequency& r) const { return setFrequency(inUse, r.hz); }
+    RigError operator()(const hamlib_net::SetSplitFrequency& r) const {
+      return setFrequency(p.model_.split ? Other(inUse) : inUse, r.hz);
+    }
+    RigError operator()(const hamlib_net::SetMode& r) const { return setMode(r.mode); }
+    RigError operator()(const hamlib_net::SetSplitMode& r) const {
+      if (!p.model_.split) return setMode(r.mode);
+      // "MD" sets the VFO in use only: the transmit VFO keeps its mode, and
+      // a request for that same mode has nothing to do.
+      return Result(p.model_.vfo(Other(inUse)).mode == FromHamlib(r.mode));
+    }
+    RigError operator()(const hamlib_net::SelectVfo& r) const {
+      if (scanning || p.model_.transmitting) return RigError::kRejected;
+      const bool toMemory = r.vfo == hamlib_net::Vfo::kMemory;
+      if (toMemory && p.model_.onMemory) return RigError::kOk;
+      if (toMemory || p.model_.onMemory) {
+        // F1's notices take the rows of an open prompt.
+        if (p.promptOpen_) return RigError::kRejected;
+        if (toMemory) return Result(p.EnterMemory());
+        p.ops_.savedVfo = r.vfo == hamlib_net::Vfo::kB ? kenwood::Vfo::kB : kenwood::Vfo::kA;
+        return Result(p.LeaveMemory());
+      }
+      return Result(p.SelectVfo(r.vfo == hamlib_net::Vfo::kB ? kenwood::Vfo::kB : kenwood::Vfo::kA));
+    }
+    RigError operator()(const hamlib_net::SetPtt& r) const { return Result(p.SetTransmit(r.on)); }
+    RigError operator()(const hamlib_net::SetSplit& r) const {
+      // The TS-940S transmits on the VFO not in use while split is on.
+      if (r.on && (p.model_.onMemory || r.txVfo != ToHamlib(Other(inUse)))) return RigError::kRejected;
+      return Result(p.SetSplit(r.on));
+    }
+    RigError operator()(const hamlib_net::SetRit& r) const { return p.SwitchOffset(true, r.hz); }
+    RigError operator()(const hamlib_net::SetXit& r) const { return p.SwitchOffset(false, r.hz); }
+  };
+  return std::visit(Visitor{*this, scanning, inUse, frequency, mode}, request);
+}
+
+// RIT or XIT on with the offset at hz (moved there with the offset keys'
+// steps), or off for 0; the offset they share is cleared as "C" clears it
+// when the other one does not use it.
+RigError Ts940Ctl::SwitchOffset(bool rit, int hz) {
+  const bool on = rit ? model_.rit : model_.xit;
+  const bool otherOn = rit ? model_.xit : model_.rit;
+  auto toggle = [&](bool wanted) { return rit ? SetRit(wanted) : SetXit(wanted); };
+  if (hz == 0) {
+    if (on && !toggle(false)) return RigError::kRejected;
+    if (!otherOn) ClearOffset();
+    return RigError::kOk;
+  }
+  if (const RigError moved = MoveOffset(hz); moved != RigError::kOk) return moved;
+  return Result(on || toggle(true));
+}
+
+RigError Ts940Ctl::MoveOffset(int hz) {
+  if (!model_.offsetHz) return RigError::kRejected;
+  const int target = hz / 10 * 10;
+  const int steps = (target - *model_.offsetHz) / 10;
+  if (steps == 0) return RigError::kOk;
+  // The offset keys do nothing while transmitting.
+  if (model_.transmitting || std::abs(steps) > kMaxOffsetSteps) return RigError::kRejected;
+  for (int i = 0; i < std::abs(steps); ++i) SendCommand(steps > 0 ? "RU;" : "RD;");
+  model_.offsetHz = target;
+  return RigError::kOk;
+}
+
+// A set command must not reach the transceiver while it sends a poll reply:
+// from the poll command until its reply has come in, or until the time a
+// reply may take has passed.
+bool Ts940Ctl::LinkIdle() const {
+  return link_.lastPollMs < 0 || link_.replyCollected || p_.clock.NowMs() >= link_.lastPollMs + kReplyTimeoutMs;
+}
+
+std::int64_t Ts940Ctl::ServeDueMs() const {
+  if (server_ == nullptr || !server_->HasRequest()) return common::kNever;
+  return LinkIdle() ? p_.clock.NowMs() : link_.lastPollMs + kReplyTimeoutMs;
+}
+
+void Ts940Ctl::ServeRequests() {
+  if (server_ == nullptr || !link_.portOpen || !LinkIdle()) return;
+  while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
+    RigError result = RigError::kIo;
+    try {
+      result = CarryOut(r->request);
+    } catch (...) {
+      server_->Finish(r->id, result);  // the link failed under it
+      throw;
+    }
+    server_->Finish(r->id, result);
+    PublishStatus();
+  }
+}
+
+void Ts940Ctl::ServeRequestsInKeyWait() {
+  struct Prompt {
+    bool& open;
+    ~Prompt() { open = false; }
+  } prompt{promptOpen_};
+  promptOpen_ = true;
+  ServeRequests();
+}
+
+void Ts940Ctl::UnkeyForExit() {
+  if (server_ == nullptr || unkeyedForExit_ || !server_->KeyedByClient()) return;
+  unkeyedForExit_ = true;
+  // Past the link's failure handling: the port as it is (opened again after
+  // an error screen closed it), and nothing to be done when it fails.
+  try {
+    if (!link_.portOpen) {
+      p_.serial.Open(common::SerialSettings{options_.device, 4800, 2, !options_.noHandshake});
+    }
+    p_.serial.Write("RX;\r");
+    if (!link_.portOpen) p_.serial.Close();
+  } catch (const common::SerialError&) {
+  }
+}
+
+}  // namespace ts940ctl
