@@ -160,6 +160,9 @@ TEST_F(Ts940ctlServerSession, RigctlReadsFromThePollAndSetsThroughTheKeysCommand
       {{"T", "1"}, "TX;\r", "RECEIVE", {"t"}, "1\n"},
       {{"T", "0"}, "RX;\r", "", {"t"}, "0\n"},
       {{"V", "VFOA"}, "FN0;\r", " VFO-A      1", {"v", "f", "m"}, "VFOA\n7074000\nCW\n500\n"},
+      // The offset moves by the steps of the cursor keys.
+      {{"J", "-30"}, "RD;\rRD;\rRD;\rRT1;\r", "-0.030", {"j", "z"}, "-30\n0\n"},
+      {{"J", "0"}, "RT0;\rRC;\r", " 0.000", {"j"}, "0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.set[0] + " " + c.set[1]);
@@ -225,6 +228,22 @@ TEST_F(Ts940ctlServerSession, RefusalsAndTheUnkeyOfAKeyerThatLeaves) {
   EXPECT_TRUE(Received(mark, "TX;\rRX;\r")) << radio().Log();
 }
 
+// A set that comes while an operation waits for a key is carried out there,
+// and the prompt stays as it was.
+TEST_F(Ts940ctlServerSession, SetsDuringAPromptLeaveItStanding) {
+  term().Send("F");
+  ASSERT_TRUE(term().WaitForText("Which VFO (A/B)?", 5000)) << term().Screen();
+  const std::string prompt = term().Row(14);
+  const std::size_t mark = radio().Received().size();
+  EXPECT_EQ(Query("F 7100000\nT 1\nT 0\n", 21), "RPRT 0\nRPRT 0\nRPRT 0\n");
+  EXPECT_TRUE(Received(mark, "FA00007100000;\rTX;\rRX;\r")) << radio().Log();
+  EXPECT_TRUE(term().WaitFor([&] { return Readout(term()) == "  7.100.00"; }, 5000)) << term().Screen();
+  EXPECT_EQ(term().Row(14), prompt);
+  EXPECT_FALSE(term().ScreenContains("Selected keys will be locked out")) << term().Screen();
+  term().Press(Key::kEsc);
+  EXPECT_TRUE(term().WaitFor([&] { return !term().ScreenContains("Which VFO"); }, 5000)) << term().Screen();
+}
+
 TEST_F(Ts940ctlServerSession, QuitWhileAClientHasTheTransmitterKeyedUnkeysFirst) {
   LoopbackClient keyer(port_);
   ASSERT_TRUE(keyer.Send("T 1\n"));
@@ -252,6 +271,28 @@ TEST(Ts940ctlServerStart, ABusyPortEndsTheProgramWithOneLine) {
   ::close(fd);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "ts940ctl: cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
+}
+
+TEST(Ts940ctlServerStart, ServesWithTheSimulatorToo) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = FreePort();
+    PtyTerminal term;
+    term.Start({BinPath("ts940ctl"), "--sim", "--listen", "127.0.0.1:" + std::to_string(port)});
+    term.WaitFor([&] { return term.ScreenContains("Hit any key") || !term.Running(); }, 5000);
+    if (!term.Running()) continue;  // the port was taken meanwhile
+    term.Send(" ");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          LoopbackClient client(port);
+          return client.connected() && client.Send("f\n") && client.Read(9, 1000) == "14195000\n";
+        },
+        5000))
+        << term.Screen();
+    term.Send("Q");
+    EXPECT_TRUE(term.WaitExit(5000)) << term.Screen();
+    return;
+  }
+  FAIL() << "no free port";
 }
 
 }  // namespace
