@@ -2,6 +2,7 @@
 // it, and its set requests carried out through the routines the keys use, at
 // points where no poll reply is under way.
 #include <cstdlib>
+#include <string_view>
 #include <variant>
 
 #include "hamlib_net/rig_server.h"
@@ -155,10 +156,14 @@ RigError Ts940Ctl::MoveOffset(int hz) {
 }
 
 // A set command must not reach the transceiver while it sends a poll reply:
-// from the poll command until its reply has come in, or until the time a
-// reply may take has passed.
+// from the poll command until its whole reply has come in (a burst that
+// paused halfway does not count), or until the time a reply may take has
+// passed.
 bool Ts940Ctl::LinkIdle() const {
-  return link_.lastPollMs < 0 || link_.replyCollected || p_.clock.NowMs() >= link_.lastPollMs + kReplyTimeoutMs;
+  if (link_.lastPollMs < 0 || p_.clock.NowMs() >= link_.lastPollMs + kReplyTimeoutMs) return true;
+  const std::string_view b = link_.replyBuffer;
+  constexpr std::size_t kReply = kenwood::Ts940PollReply::kLength;
+  return link_.replyCollected && b.size() >= kReply && kenwood::Ts940PollReply::Framed(b.substr(b.size() - kReply));
 }
 
 std::int64_t Ts940Ctl::ServeDueMs() const {
