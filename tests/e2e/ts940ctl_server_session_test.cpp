@@ -4,6 +4,7 @@
 // away does. Skipped without rigctl/rigctld.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -253,6 +254,18 @@ TEST_F(Ts940ctlServerSession, QuitWhileAClientHasTheTransmitterKeyedUnkeysFirst)
   EXPECT_EQ(term().ExitStatus(), 0);
   EXPECT_TRUE(radio().WaitForReceived(
       [](const std::string& wire) { return WithoutPolls(wire).ends_with("TX;\rRX;\rLO;\r"); }, 5000))
+      << radio().Log();
+}
+
+TEST_F(Ts940ctlServerSession, ASignalWhileAClientHasTheTransmitterKeyedUnkeysFirst) {
+  LoopbackClient keyer(port_);
+  ASSERT_TRUE(keyer.Send("T 1\n"));
+  EXPECT_EQ(keyer.Read(7, 5000), "RPRT 0\n");
+  ASSERT_EQ(::kill(term().pid(), SIGTERM), 0);
+  ASSERT_TRUE(term().WaitExit(5000)) << term().Screen();
+  EXPECT_EQ(term().ExitStatus(), 128 + SIGTERM);
+  EXPECT_TRUE(radio().WaitForReceived(
+      [](const std::string& wire) { return WithoutPolls(wire).ends_with("TX;\rRX;\r"); }, 5000))
       << radio().Log();
 }
 
