@@ -167,7 +167,7 @@ bool Ts940Ctl::LinkIdle() const {
 }
 
 std::int64_t Ts940Ctl::ServeDueMs() const {
-  if (server_ == nullptr || !server_->HasRequest()) return common::kNever;
+  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest()) return common::kNever;
   return LinkIdle() ? p_.clock.NowMs() : link_.lastPollMs + kReplyTimeoutMs;
 }
 
