@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -752,6 +753,20 @@ bool Accepts(int port) {
   return ok;
 }
 
+// CPU time of a process in ns, all its threads.
+std::int64_t ProcessCpuNs(pid_t pid) {
+  std::int64_t total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    long long ns = 0;
+    if (std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r")) {
+      if (std::fscanf(f, "%lld", &ns) == 1) total += ns;
+      std::fclose(f);
+    }
+  }
+  return total;
+}
+
 // Moves the simulator's bytes (and the program's screen, when there is one)
 // for up to waitMs.
 void ServiceOnce(ProgramPty* p, SerialSim& serial, int extraFd, int waitMs) {
@@ -766,17 +781,26 @@ void ServiceOnce(ProgramPty* p, SerialSim& serial, int extraFd, int waitMs) {
   serial.Service();
 }
 
-// What the program wrote to the transceiver, without its own status polls.
-std::uint64_t BytesBesidesPolls(const std::vector<SerialSim::Chunk>& traffic) {
-  static const std::string kPoll = "LK;HD;MS;IF;";
-  std::uint64_t bytes = 0;
-  for (const auto& c : traffic) {
-    if (!c.fromProgram) continue;
-    std::size_t polls = 0;
-    for (std::size_t at = c.bytes.find(kPoll); at != std::string::npos; at = c.bytes.find(kPoll, at + 1)) ++polls;
-    bytes += c.bytes.size() - polls * kPoll.size();
-  }
-  return bytes;
+// What the program wrote to the transceiver, without its own status polls
+// (ts940ctl ends each command line with a carriage return; a poll's bytes
+// may come in more than one chunk).
+std::string WrittenBesidesPolls(const std::vector<SerialSim::Chunk>& traffic) {
+  static const std::string kPoll = "LK;HD;MS;IF;\r";
+  std::string written;
+  for (const auto& c : traffic)
+    if (c.fromProgram) written += c.bytes;
+  for (std::size_t at; (at = written.find(kPoll)) != std::string::npos;) written.erase(at, kPoll.size());
+  return written;
+}
+
+// The server's share of a core over `seconds` with no client connected.
+void UnpolledShare(ProgramPty* p, SerialSim& serial, pid_t serverPid, const std::string& label, int seconds) {
+  const std::int64_t cpu0 = ProcessCpuNs(serverPid), t0 = bench::NowUs();
+  const std::int64_t end = t0 + seconds * 1'000'000LL;
+  while (bench::NowUs() < end) ServiceOnce(p, serial, -1, 50);
+  const double share = 100.0 * static_cast<double>(ProcessCpuNs(serverPid) - cpu0) /
+                       (static_cast<double>(bench::NowUs() - t0) * 1000.0);
+  Result("server." + label + ".unpolled_percent", share);
 }
 
 // Runs server_bench against 127.0.0.1:port while the simulator (and the
@@ -822,14 +846,16 @@ void ServerQueries(ProgramPty* p, SerialSim& serial, int port, const std::string
       std::fflush(stdout);
       // The timed queries are over when their figures come.
       if (line.find(".max_ms ") != std::string::npos) {
-        const double bytes = static_cast<double>(BytesBesidesPolls(serial.traffic));
-        Result("server." + label + ".bytes_per_query", bytes / (queries + 10));
+        const std::string written = WrittenBesidesPolls(serial.traffic);
+        if (!written.empty()) Note("%s wrote during the queries: %s", label.c_str(), written.substr(0, 200).c_str());
+        Result("server." + label + ".bytes_per_query", static_cast<double>(written.size()) / (queries + 10));
         serial.traffic.clear();
       }
       // The polling client's figures come when its time is over.
       if (line.find(".idle_percent ") != std::string::npos) {
-        const double bytes = static_cast<double>(BytesBesidesPolls(serial.traffic));
-        Result("server." + label + ".polled_bytes_per_s", bytes / idleSeconds);
+        const std::string written = WrittenBesidesPolls(serial.traffic);
+        if (!written.empty()) Note("%s wrote while polled (%zu bytes): %s", label.c_str(), written.size(), written.substr(0, 200).c_str());
+        Result("server." + label + ".polled_bytes_per_s", static_cast<double>(written.size()) / idleSeconds);
       }
     }
   }
@@ -862,6 +888,7 @@ void RigctldQueries(sim::Model model, const char* hamlibModel, const std::string
   bool up = false;
   while (!(up = Accepts(port)) && bench::NowUs() < end) ServiceOnce(nullptr, serial, -1, 50);
   if (up) {
+    UnpolledShare(nullptr, serial, pid, label, idleSeconds);
     ServerQueries(nullptr, serial, port, label, pid, queries, idleSeconds);
   } else {
     Note("rigctld -m %s did not listen", hamlibModel);
@@ -886,6 +913,7 @@ void Server() {
     SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
     const int port = FreePort();
     auto p = StartVantrel(dir, serial, false, "", {"--listen", "127.0.0.1:" + std::to_string(port)});
+    UnpolledShare(p.get(), serial, p->Pid(), "vantrel", idleSeconds);
     ServerQueries(p.get(), serial, port, "vantrel", p->Pid(), queries, idleSeconds);
   }
   if (haveRigctld) RigctldQueries(sim::Model::kTs440, "2002", "rigctld2002", queries, idleSeconds);
@@ -894,6 +922,7 @@ void Server() {
     SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
     const int port = FreePort();
     auto p = StartTs940(dir, serial, {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)});
+    UnpolledShare(p.get(), serial, p->Pid(), "ts940ctl", idleSeconds);
     ServerQueries(p.get(), serial, port, "ts940ctl", p->Pid(), queries, idleSeconds);
   }
   if (haveRigctld) RigctldQueries(sim::Model::kTs940, "2011", "rigctld2011", queries, idleSeconds);

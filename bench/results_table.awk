@@ -75,19 +75,22 @@ END {
     print ""
     print "Ours answer from the radio model; Debian's rigctld 4.5.4 serves the same simulated transceiver (paced at 4800 baud, 5 ms answer latency) in the same run."
     print ""
-    print "| server | median | 99th percentile | max | serial bytes per query | CPU while polled | serial bytes/s while polled | goal | |"
-    print "|---|---|---|---|---|---|---|---|---|"
+    print "| server | median | 99th percentile | max | serial bytes per query | CPU, no client | CPU while polled | added by the client | serial bytes/s while polled | goal | |"
+    print "|---|---|---|---|---|---|---|---|---|---|---|"
     split("vantrel rigctld2002 ts940ctl rigctld2011", servers, " ")
     names["vantrel"] = "vantrel --listen"; names["rigctld2002"] = "`rigctld -m 2002` (TS-440S)"
     names["ts940ctl"] = "ts940ctl --listen"; names["rigctld2011"] = "`rigctld -m 2011` (TS-940S)"
     for (i = 1; i <= 4; ++i) {
       k = "server." servers[i]
       ours = servers[i] !~ /^rigctld/
+      added = (has(k ".idle_percent") && has(k ".unpolled_percent")) ? v[k ".idle_percent"] - v[k ".unpolled_percent"] : ""
+      v[k ".added_percent"] = added
+      if (added == "") delete v[k ".added_percent"]
       met = ""
-      if (ours && has(k ".p99_ms")) met = (verdict(k ".p99_ms", 1, 0) == "met" && verdict(k ".bytes_per_query", 0, 0) == "met" && verdict(k ".idle_percent", 0.3, 0) == "met") ? "met" : "**missed**"
-      print "| " names[servers[i]] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms | " num(k ".bytes_per_query", 2) " | " num(k ".idle_percent", 3) " % | " num(k ".polled_bytes_per_s", 1) " | " (ours ? "p99 <= 1 ms, 0 bytes, <= 0.3 %" : "(peer)") " | " met " |"
+      if (ours && has(k ".p99_ms")) met = (verdict(k ".p99_ms", 1, 0) == "met" && verdict(k ".bytes_per_query", 0, 0) == "met" && verdict(k ".added_percent", 0.3, 0) == "met") ? "met" : "**missed**"
+      print "| " names[servers[i]] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms | " num(k ".bytes_per_query", 2) " | " num(k ".unpolled_percent", 3) " % | " num(k ".idle_percent", 3) " % | " num(k ".added_percent", 3) " % | " num(k ".polled_bytes_per_s", 1) " | " (ours ? "p99 <= 1 ms, 0 bytes, added <= 0.3 %" : "(peer)") " | " met " |"
     }
     print ""
-    print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU while polled: the server process's CPU time over wall time (all threads)."
+    print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
   }
 }
