@@ -37,6 +37,10 @@ std::string UsageText(const AppInfo& info) {
     u += "                  serve Hamlib NET rigctl clients (rig model 2) on PORT;\n";
     u += "                  HOST defaults to 127.0.0.1, IPv6 in brackets: [::1]:4532\n";
   }
+  for (const ValueOption& option : info.valueOptions) {
+    u += "  " + option.name + " " + option.valueName + "\n";
+    u += "                  " + option.help + "\n";
+  }
   u += "  --version       print the version and exit\n";
   u += "  --help          print this help and exit\n";
   return u;
@@ -44,12 +48,38 @@ std::string UsageText(const AppInfo& info) {
 
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out) {
   out.programName = info.name;
+  for (const ValueOption& option : info.valueOptions) out.values[option.name] = option.defaultValue;
   auto bad = [&](const std::string& message) {
     std::cerr << info.name << ": " << message << "\n" << UsageText(info);
     return std::optional<int>(2);
   };
+  // A program's own option with its value; false when `arg` is none of them.
+  std::optional<int> failed;
+  auto takeValueOption = [&](const std::string& arg, int& i) {
+    for (const ValueOption& option : info.valueOptions) {
+      std::optional<std::string> value;
+      if (arg == option.name) {
+        if (i + 1 < argc) value = argv[++i];
+      } else if (arg.rfind(option.name + "=", 0) == 0) {
+        value = arg.substr(option.name.size() + 1);
+      } else {
+        continue;
+      }
+      if (!value || value->empty()) {
+        failed = bad("option " + option.name + " needs " + option.valueName);
+      } else {
+        out.values[option.name] = *value;
+      }
+      return true;
+    }
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (takeValueOption(arg, i)) {
+      if (failed) return failed;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       std::cout << UsageText(info);
       return 0;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/listen_address.h"
 #include "common/memory_serial.h"
@@ -15,12 +17,22 @@
 
 namespace common {
 
+// An option of one program that takes a value: "--name VALUE" or
+// "--name=VALUE"; the last one given counts.
+struct ValueOption {
+  std::string name;          // "--log-command"
+  std::string valueName;     // "CMD", for the usage text
+  std::string help;          // one line for the usage text
+  std::string defaultValue;  // the value when the option is not given
+};
+
 struct AppInfo {
   std::string name;           // program name, e.g. "vantrel"
   std::string purpose;        // one line for the usage text
   std::string defaultDevice;  // usage text: which device is used without --device
   bool hasNoHandshake = false;  // offers --no-handshake
   bool hasListen = false;       // offers --listen (a Hamlib NET rigctl server)
+  std::vector<ValueOption> valueOptions = {};  // the program's own options
 };
 
 struct AppOptions {
@@ -29,6 +41,8 @@ struct AppOptions {
   bool sim = false;
   bool noHandshake = false;
   std::optional<ListenAddress> listen;  // --listen [HOST:]PORT
+  // The value of each of AppInfo::valueOptions, by its name ("--log-command").
+  std::map<std::string, std::string> values;
   std::string programName;  // from AppInfo, for messages
 };
 

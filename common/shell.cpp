@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -43,16 +44,29 @@ void HoldUntilKey() {
 
 }  // namespace
 
-int SystemShell::Run(const std::string& commandLine) {
+int SystemShell::Run(const std::string& commandLine) { return RunWhileWaiting(commandLine, {}); }
+
+int SystemShell::RunWhileWaiting(const std::string& commandLine, const std::function<void(int endFd)>& waitStep) {
   if (suspend_) suspend_();
   std::fflush(stdout);
   std::fflush(stderr);
   // Like system(3): Ctrl-C and Ctrl-\ on the terminal are for the command.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &oldInt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  // The program's handlers come back however the wait ends (a wait step may
+  // throw, e.g. on SIGTERM).
+  struct IgnoredKeys {
+    struct sigaction oldInt{}, oldQuit{};
+    IgnoredKeys() {
+      struct sigaction ignore{};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGINT, &ignore, &oldInt);
+      ::sigaction(SIGQUIT, &ignore, &oldQuit);
+    }
+    ~IgnoredKeys() {
+      ::sigaction(SIGINT, &oldInt, nullptr);
+      ::sigaction(SIGQUIT, &oldQuit, nullptr);
+    }
+  } ignoredKeys;
 
   int status = -1;
   pid_t pid = ::fork();
@@ -63,11 +77,22 @@ int SystemShell::Run(const std::string& commandLine) {
     ::_exit(127);
   }
   if (pid > 0) {
+    // Readable once the command has ended, for the program's own wait.
+    struct EndDescriptor {
+      int fd = -1;
+      ~EndDescriptor() {
+        if (fd >= 0) ::close(fd);
+      }
+    } end;
+    if (waitStep) end.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     int wstatus = 0;
     pid_t r;
-    do {
-      r = ::waitpid(pid, &wstatus, 0);
-    } while (r < 0 && errno == EINTR);
+    for (;;) {
+      r = ::waitpid(pid, &wstatus, waitStep ? WNOHANG : 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r != 0) break;
+      waitStep(end.fd);
+    }
     if (r == pid) {
       if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
       else if (WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
@@ -75,8 +100,6 @@ int SystemShell::Run(const std::string& commandLine) {
   }
   // 126 and 127: the shell could not run the command and said why.
   if (holdWhenNotRun_ && (status == 126 || status == 127)) HoldUntilKey();
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (resume_) resume_();
   return status;
 }

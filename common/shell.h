@@ -13,6 +13,15 @@ class Shell {
   // Runs the line, waits for its end; returns its exit status (callers may
   // ignore it).
   virtual int Run(const std::string& commandLine) = 0;
+  // Runs the line as Run does, but the program does its own waiting while
+  // the command runs: `waitStep` is called until the command has ended, each
+  // time with a descriptor that becomes readable when it ends (-1 when there
+  // is none: the step then waits a short while). By default the command is
+  // simply run to its end.
+  virtual int RunWhileWaiting(const std::string& commandLine, const std::function<void(int endFd)>& waitStep) {
+    (void)waitStep;
+    return Run(commandLine);
+  }
 };
 
 // /bin/sh -c LINE. The terminal is handed to the command (suspend) and taken
@@ -25,6 +34,7 @@ class SystemShell : public Shell {
               bool holdWhenNotRun = false)
       : suspend_(std::move(suspend)), resume_(std::move(resume)), holdWhenNotRun_(holdWhenNotRun) {}
   int Run(const std::string& commandLine) override;
+  int RunWhileWaiting(const std::string& commandLine, const std::function<void(int endFd)>& waitStep) override;
 
  private:
   std::function<void()> suspend_, resume_;

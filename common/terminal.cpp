@@ -474,7 +474,8 @@ std::string Terminal::ReadKey() {
 }
 
 void Terminal::WatchFds(std::vector<WatchedFd>& fds) {
-  if (!impl_->inputClosed) fds.push_back({.fd = STDIN_FILENO, .read = true});
+  // While suspended the keys belong to the command that has the terminal.
+  if (!impl_->inputClosed && !impl_->suspended) fds.push_back({.fd = STDIN_FILENO, .read = true});
 }
 
 bool Terminal::FdsReady(std::span<const WatchedFd> /*fds*/) {

@@ -1,17 +1,21 @@
 // vantrel: operate a Kenwood TS-440S from the PC over its serial CAT link.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/app.h"
 #include "common/files.h"
+#include "hamlib_net/rig_caps.h"
+#include "hamlib_net/rig_server.h"
 #include "sim/sim_link.h"
 #include "vantrel/core/program.h"
 
 int main(int argc, char** argv) {
-  const common::AppInfo info{"vantrel", "Operate a Kenwood TS-440S over its serial CAT link.",
-                             "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def",
-                             false};
+  common::AppInfo info{"vantrel", "Operate a Kenwood TS-440S over its serial CAT link.",
+                       "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def", false, true};
+  info.valueOptions = {{"--log-command", "CMD", "command line that F7 (LOG) runs (default: LOG)", "LOG"},
+                       {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"}};
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
 
@@ -29,6 +33,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The server's port is bound before the terminal is taken.
+  std::optional<common::TcpListener> listener;
+  if (auto code = common::OpenListener(opts, listener)) return *code;
+
   std::unique_ptr<common::LinkPeer> peer;
   if (opts.sim) {
     sim::LinkOptions linkOptions;
@@ -38,7 +46,19 @@ int main(int argc, char** argv) {
   }
   std::string message;
   const int rc = common::RunOnTerminal(opts, std::move(peer), [&](common::Platform& platform) {
-    vantrel::Vantrel app(platform, vantrel::Options{opts.device, opts.deviceGiven || opts.sim});
+    std::optional<hamlib_net::RigServer> server;
+    if (listener) {
+      hamlib_net::RigServerOptions serverOptions;
+      serverOptions.serverName = "vantrel " PROJECT_VERSION;
+      // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
+      serverOptions.setTimeoutMs = 8000;
+      server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
+    }
+    vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};
+    options.logCommand = opts.values["--log-command"];
+    options.cntlCommand = opts.values["--cntl-command"];
+    options.server = server ? &*server : nullptr;
+    vantrel::Vantrel app(platform, options);
     const int code = app.Run();
     message = app.ExitMessage();
     return code;

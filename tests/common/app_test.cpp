@@ -94,6 +94,32 @@ TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
   }
 }
 
+TEST(CommandLineTest, AProgramsOwnValueOptions) {
+  AppInfo info = kNoHandshakeInfo;
+  info.valueOptions = {{"--log-command", "CMD", "command line of F7", "LOG"},
+                       {"--cntl-command", "CMD", "command line of F8", "CNTL"}};
+  Parse p = ParseArgs(info, {"--log-command", "tlf -n", "--sim"});
+  ASSERT_FALSE(p.code.has_value()) << p.err;
+  EXPECT_EQ(p.options.values["--log-command"], "tlf -n");
+  EXPECT_EQ(p.options.values["--cntl-command"], "CNTL");  // the default
+  EXPECT_TRUE(p.options.sim);
+  p = ParseArgs(info, {"--cntl-command=flrig", "--cntl-command", "true"});
+  EXPECT_EQ(p.options.values["--cntl-command"], "true");  // the last one counts
+
+  p = ParseArgs(info, {"--help"});
+  EXPECT_NE(p.out.find("  --log-command CMD\n                  command line of F7\n"), std::string::npos)
+      << p.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--log-command"}, std::vector<std::string>{"--log-command="}}) {
+    p = ParseArgs(info, args);
+    EXPECT_EQ(p.code, 2);
+    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), "vantrel: option --log-command needs CMD");
+  }
+  // Another program does not know them.
+  p = ParseArgs(kNoHandshakeInfo, {"--log-command", "tlf"});
+  EXPECT_EQ(p.err.substr(0, p.err.find('\n')), "vantrel: unknown option --log-command");
+}
+
 // Runs `body` through RunOnTerminal in a child on a pseudo-terminal of the
 // given size. The test talks to it through the master side.
 class TerminalChild {

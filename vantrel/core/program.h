@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "hamlib_net/rig_server.h"
 #include "common/keyboard.h"
 #include "common/platform.h"
 #include "kenwood/messages.h"
@@ -36,6 +37,11 @@ inline constexpr const char* kConfigFile = "vantrel.def";
 struct Options {
   std::string device;        // serial device that replaces the configured port
   bool deviceGiven = false;  // --device or --sim
+  // The command lines of F7 and F8.
+  std::string logCommand = "LOG";
+  std::string cntlCommand = "CNTL";
+  // The network server this program hosts (--listen); not owned.
+  hamlib_net::RigServer* server = nullptr;
 };
 
 // A source snapshot for COPY: what a VFO line or a memory entry holds.
@@ -88,8 +94,31 @@ class Vantrel {
   void StepOffsetTo(long target, const std::function<void(long done, long count)>& stepped = {});
 
   // --- core/status.cpp ---
-  // The serial-arrival action: report, answers, model, display.
-  void StatusUpdate();
+  // The serial-arrival action: report, answers, model, display; drawn
+  // unless `draw` is false (an external program has the terminal).
+  void StatusUpdate(bool draw = true);
+
+  // --- core/rig_hosting.cpp: the network server's side of the program ---
+  // The model to the server: known once a status update has read the
+  // transceiver, unknown again while the link is lost.
+  void PublishModel();
+  // The link failed: the server says so, and the sets waiting for their
+  // report are answered with an I/O error.
+  void LinkLost();
+  // Carries out the server's waiting set requests at an idle point of the
+  // link. With the transceiver's reports on, a set is answered once the
+  // status update of its report has run (or the report has not come for a
+  // while); with them off (a pull-down is open) at once.
+  void CarryOutSetRequests(bool reportsOn);
+  // Answers the sets whose report has not come in time.
+  void FinishOverdueSets();
+  // When the waits of the main loop must end for the sets awaiting a report.
+  std::int64_t NextSetDeadline() const;
+  // One set request through the command paths of the keys; kOk, or why the
+  // transceiver cannot do it now.
+  hamlib_net::RigError CarryOut(const hamlib_net::SetRequest& request);
+  // Before the program ends: a transmitter a client keyed is unkeyed.
+  void UnkeyForClients();
 
   // --- ui/main_screen.cpp ---
   void DrawMainScreen();
@@ -152,6 +181,9 @@ class Vantrel {
   bool MainLoop();
   void DisableKeyTraps();
   void RunExternal(const std::string& commandLine);  // LOG and CNTL
+  // One wait while LOG or CNTL runs: for its end (endFd), the transceiver's
+  // reports (read into the model, not drawn) and the server's set requests.
+  void WaitForExternal(int endFd);
 
   // --- ui/main_screen.cpp, ui/title_screen.cpp ---
   void RefreshReadouts();  // the clock row
@@ -239,6 +271,14 @@ class Vantrel {
   bool startingUp_ = false;     // before the main screen: where the I/O Error box goes
   bool quitRequested_ = false;  // QUIT
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
+  bool operationOpen_ = false;  // a pull-down operation waits for keys
+  bool linkLive_ = false;       // a status update has read the transceiver since the link was last lost
+  // Sets carried out that wait for the status update of their report.
+  struct AwaitedSet {
+    std::uint64_t id;
+    std::int64_t deadlineMs;
+  };
+  std::vector<AwaitedSet> awaitedSets_;
   int lastFieldRow_ = 0;        // an operation's messages go below its last field
   std::string exitMessage_;
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/files.h"
 #include "common/serial.h"
+#include "common/terminal.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ui/progress_line.h"
@@ -46,19 +48,28 @@ Vantrel::Vantrel(common::Platform& platform, Options options)
       link_(platform, keyboard_) {}
 
 int Vantrel::Run() {
-  for (;;) {
-    try {
-      ProgramStart();
-      if (MainLoop()) return 0;  // QUIT
-    } catch (const LinkFailure& failure) {
-      // The restart point: see LinkFailure.
-      DrawLinkErrorBox();
-      if (AwaitRestartOrQuit(failure.what())) {
-        RestartProgram();
-        return 1;
+  try {
+    for (;;) {
+      try {
+        ProgramStart();
+        if (MainLoop()) return 0;  // QUIT
+      } catch (const LinkFailure& failure) {
+        // The restart point: see LinkFailure.
+        operationOpen_ = false;
+        LinkLost();
+        DrawLinkErrorBox();
+        if (AwaitRestartOrQuit(failure.what())) {
+          UnkeyForClients();
+          RestartProgram();
+          return 1;
+        }
       }
+      RestartProgram();
     }
-    RestartProgram();
+  } catch (const common::TerminationRequested&) {
+    // SIGTERM, SIGHUP: the transmitter is not left keyed for a client.
+    UnkeyForClients();
+    throw;
   }
 }
 
@@ -132,6 +143,9 @@ std::string Vantrel::WaitForKey() {
   for (;;) {
     std::string key = keyboard_.ReadKey();
     if (!key.empty()) return key;
+    // With a pull-down open the link is idle here: the server's sets go
+    // out now, the pull-down stays as drawn.
+    if (operationOpen_) CarryOutSetRequests(false);
     link_.Wait(p_.clock.NowMs() + 1000);
   }
 }
@@ -166,6 +180,13 @@ void Vantrel::InstallationPrompt() {
 
 void Vantrel::RestartProgram() {
   restarted_ = true;
+  // Sets that went out before the restart are not kept waiting through the
+  // start-up for a report.
+  if (options_.server != nullptr) {
+    for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) {
+      options_.server->Finish(set.id, hamlib_net::RigError::kOk);
+    }
+  }
   // Nothing of the old run may fire into the new one.
   link_.Close();
   if (memoryFile_.IsOpen()) memoryFile_.Close();
@@ -203,6 +224,7 @@ void Vantrel::ProgramStart() {
 
   // Initial state.
   quitRequested_ = false;
+  operationOpen_ = false;
   startingUp_ = true;
   // Until the operator is asked for a key, a long wait for an answer shows.
   StartupWaitLine waitLine(p_.screen);

@@ -1,13 +1,15 @@
 // StatusUpdate: the transceiver's own report and the answers it leads to
 // ("fa;", "fb;", the current memory channel) go into the radio model; the
 // status display then rebuilds what changed and is drawn from the model.
+#include <utility>
+
 #include "kenwood/messages.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
 
-void Vantrel::StatusUpdate() {
+void Vantrel::StatusUpdate(bool draw) {
   link_.SetSerialTrap(common::TrapState::kOff);
   // Keys pressed while the update runs are trapped and served by the main
   // loop's next pass, in trap order; none is typed as its label and lost.
@@ -40,7 +42,16 @@ void Vantrel::StatusUpdate() {
   }
 
   display_.ChooseLayout(model_);
-  ShowStatus(p_.screen, model_, display_);
+  linkLive_ = true;
+  PublishModel();
+  // The sets carried out before this report are answered now that the
+  // model holds what the transceiver made of them.
+  if (options_.server != nullptr) {
+    for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) {
+      options_.server->Finish(set.id, hamlib_net::RigError::kOk);
+    }
+  }
+  if (draw) ShowStatus(p_.screen, model_, display_);
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@ namespace vantrel {
 MenuPrompt Vantrel::OpenOperationMenu(std::string_view letters, MenuRow menuRow, bool drawFrame) {
   DisableKeyTraps();
   SendPlain("ai0;");
+  operationOpen_ = true;
   ShowValidKeys(letters);
   if (drawFrame) DrawBox(p_.screen, kPanelBox);
   const int items = DrawPullDown(menuRow);
@@ -24,6 +25,7 @@ FieldEntry Vantrel::AskChoiceOrChannel(const MenuPrompt& at, std::string_view le
 }
 
 void Vantrel::CloseOperationMenu() {
+  operationOpen_ = false;
   RestorePanel();
   SendPlain("ai1;");
   ShowMenuKeys();

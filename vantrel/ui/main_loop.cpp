@@ -1,6 +1,10 @@
 // The main loop with its key traps and serial-arrival trap, and the actions
 // that need no pull-down: LOG, CNTL, M TOG and QUIT.
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include "common/wake.h"
 
 #include "vantrel/core/program.h"
 
@@ -10,10 +14,54 @@ void Vantrel::DisableKeyTraps() {
   for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kOff);
 }
 
+namespace {
+
+// The end of the external program, for the one wait of the program.
+class EndOfCommand : public common::WakeSource {
+ public:
+  EndOfCommand(common::Clock& clock, int fd) : clock_(clock), fd_(fd) {
+    if (fd_ >= 0) clock_.AddWakeSource(this);
+  }
+  ~EndOfCommand() override {
+    if (fd_ >= 0) clock_.RemoveWakeSource(this);
+  }
+  EndOfCommand(const EndOfCommand&) = delete;
+  EndOfCommand& operator=(const EndOfCommand&) = delete;
+  void WatchFds(std::vector<common::WatchedFd>& fds) override { fds.push_back({.fd = fd_, .read = true}); }
+
+ private:
+  common::Clock& clock_;
+  int fd_;
+};
+
+// Without a descriptor for its end, how often the program looks.
+constexpr std::int64_t kCommandPollMs = 100;
+
+}  // namespace
+
 void Vantrel::RunExternal(const std::string& commandLine) {
   p_.screen.Clear();
-  p_.shell.Run(commandLine);
+  p_.shell.RunWhileWaiting(commandLine, [&](int endFd) { WaitForExternal(endFd); });
   shellReturned_ = true;
+}
+
+void Vantrel::WaitForExternal(int endFd) {
+  const EndOfCommand end(p_.clock, endFd);
+  const std::int64_t now = p_.clock.NowMs();
+  link_.Wait(std::min(NextSetDeadline(), now + (endFd >= 0 ? 1000 : kCommandPollMs)));
+  // The terminal is the command's: reports go into the model only, and
+  // a link that fails is noted for the restart that follows the command.
+  try {
+    link_.SetSerialTrap(common::TrapState::kOn);
+    if (link_.TakeUpdatePending()) StatusUpdate(false);
+    link_.SetSerialTrap(common::TrapState::kHeld);
+    link_.RequestUpdateForKeptReport();
+    FinishOverdueSets();
+    CarryOutSetRequests(true);
+  } catch (const LinkFailure&) {
+    LinkLost();
+    link_.SetSerialTrap(common::TrapState::kHeld);
+  }
 }
 
 bool Vantrel::MainLoop() {
@@ -30,8 +78,8 @@ bool Vantrel::MainLoop() {
       {trap::FunctionKey(4), [](Vantrel& v) { v.IncrementTune(); }},
       {trap::FunctionKey(5), [](Vantrel& v) { v.CopyExchange(); }},
       {trap::FunctionKey(6), [](Vantrel& v) { v.MemoryFiles(); }},
-      {trap::FunctionKey(7), [](Vantrel& v) { v.RunExternal("LOG"); }},
-      {trap::FunctionKey(8), [](Vantrel& v) { v.RunExternal("CNTL"); }},
+      {trap::FunctionKey(7), [](Vantrel& v) { v.RunExternal(v.options_.logCommand); }},
+      {trap::FunctionKey(8), [](Vantrel& v) { v.RunExternal(v.options_.cntlCommand); }},
       {trap::FunctionKey(9), [](Vantrel& v) { v.ShowMemoryPage(); }},
       {trap::FunctionKey(10), [](Vantrel& v) { v.quitRequested_ = true; }},
       {trap::kUp, [](Vantrel& v) { v.VfoStepUp(); }},
@@ -63,11 +111,16 @@ bool Vantrel::MainLoop() {
     // A report kept during an exchange is served at the next pass.
     link_.RequestUpdateForKeptReport();
 
+    // The network server's sets, between exchanges.
+    FinishOverdueSets();
+    CarryOutSetRequests(true);
+
     // Restart.
     if (shellReturned_) return false;
 
     // Quit.
     if (quitRequested_) {
+      UnkeyForClients();
       SendPlain("ai0;");
       link_.Close();
       p_.screen.Clear();
@@ -78,11 +131,12 @@ bool Vantrel::MainLoop() {
     // Only with every key trap held, so that a key pressed while asleep is
     // trapped; a status update or action that exchanged commands left them
     // off, and the next pass arms them again first.
-    bool busy = link_.UpdatePending() || keyboard_.KeyWaiting();
+    bool busy = link_.UpdatePending() || keyboard_.KeyWaiting() ||
+                (options_.server != nullptr && options_.server->HasRequest());
     for (int n = 1; n <= trap::kCount && !busy; ++n) {
       busy = keyboard_.Pending(n) || keyboard_.Trap(n) != TrapState::kHeld;
     }
-    if (!busy) link_.Wait(p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
+    if (!busy) link_.Wait(std::min(NextSetDeadline(), p_.clock.NowMs() + (1000 - p_.clock.WallMillis())));
   }
 }
 

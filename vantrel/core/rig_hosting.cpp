@@ -1,0 +1,163 @@
+// The network server's side of vantrel: the model published after each
+// status update, set requests carried out through the command paths of the
+// keys at the idle points of the link, and the unkey before the program
+// ends.
+#include "vantrel/core/rig_hosting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+#include "vantrel/core/program.h"
+
+namespace vantrel {
+
+namespace {
+
+using hamlib_net::RigError;
+
+// How long a set waits for the transceiver's report of it before it is
+// answered anyway (a set that changes nothing brings no report).
+constexpr std::int64_t kReportWaitMs = 1000;
+
+hamlib_net::Channel ChannelOf(const std::optional<kenwood::MemoryRecord>& record) {
+  if (!record) return {};
+  return {record->hz, HamlibMode(record->mode)};
+}
+
+kenwood::Vfo OtherVfo(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kA ? kenwood::Vfo::kB : kenwood::Vfo::kA; }
+
+hamlib_net::Vfo HamlibVfo(kenwood::Vfo vfo) {
+  return vfo == kenwood::Vfo::kA ? hamlib_net::Vfo::kA : hamlib_net::Vfo::kB;
+}
+
+}  // namespace
+
+hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model) {
+  hamlib_net::RadioSnapshot r;
+  const VfoState& a = model.vfoState(kenwood::Vfo::kA);
+  const VfoState& b = model.vfoState(kenwood::Vfo::kB);
+  if (!model.StatusReceived() || !model.status || !a.hz || !b.hz) return r;
+  const kenwood::IfReport& status = *model.status;
+  r.statusKnown = true;
+  r.vfoA = {*a.hz, HamlibMode(a.mode)};
+  r.vfoB = {*b.hz, HamlibMode(b.mode)};
+  r.memoryChannel = model.memoryChannel().value_or(0);
+  r.memory = ChannelOf(model.channelHalves[0]);
+  r.memoryTx = model.ChannelHasTransmitHalf() ? ChannelOf(model.channelHalves[1]) : r.memory;
+  if (const auto inUse = model.VfoInUse()) {
+    r.inUse = HamlibVfo(*inUse);
+    r.split = status.split;
+    r.txVfo = HamlibVfo(OtherVfo(*inUse));
+  } else {
+    r.inUse = hamlib_net::Vfo::kMemory;
+    r.split = model.ChannelHasTransmitHalf();
+    r.txVfo = hamlib_net::Vfo::kMemory;
+  }
+  r.rit = status.rit;
+  r.xit = status.xit;
+  r.offsetHz = status.offsetHz;
+  r.transmitting = status.transmitting;
+  return r;
+}
+
+void Vantrel::PublishModel() {
+  if (options_.server == nullptr) return;
+  options_.server->Publish(linkLive_ ? SnapshotOf(model_) : hamlib_net::RadioSnapshot{});
+}
+
+void Vantrel::LinkLost() {
+  linkLive_ = false;
+  PublishModel();
+  if (options_.server == nullptr) return;
+  for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) options_.server->Finish(set.id, RigError::kIo);
+}
+
+void Vantrel::CarryOutSetRequests(bool reportsOn) {
+  hamlib_net::RigServer* server = options_.server;
+  if (server == nullptr || !server->HasRequest()) return;
+  while (const auto taken = server->TakeRequest()) {
+    const RigError result = CarryOut(taken->request);
+    if (result == RigError::kOk && reportsOn) {
+      awaitedSets_.push_back({taken->id, p_.clock.NowMs() + kReportWaitMs});
+    } else {
+      server->Finish(taken->id, result);
+    }
+  }
+  // The program's own changes of the status (offset, RIT, XIT, a mode) show
+  // at once, as on the screen.
+  PublishModel();
+}
+
+void Vantrel::FinishOverdueSets() {
+  if (options_.server == nullptr || awaitedSets_.empty()) return;
+  const std::int64_t now = p_.clock.NowMs();
+  std::erase_if(awaitedSets_, [&](const AwaitedSet& set) {
+    if (set.deadlineMs > now) return false;
+    options_.server->Finish(set.id, RigError::kOk);
+    return true;
+  });
+}
+
+std::int64_t Vantrel::NextSetDeadline() const {
+  std::int64_t next = common::kNever;
+  for (const AwaitedSet& set : awaitedSets_) next = std::min(next, set.deadlineMs);
+  return next;
+}
+
+RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
+  namespace net = hamlib_net;
+  const std::optional<kenwood::Vfo> inUse = model_.VfoInUse();
+  // The VFO a transmit-side set goes to: the other one while split is on.
+  const bool split = model_.status && model_.status->split;
+  auto transmitVfo = [&] { return split ? OtherVfo(*inUse) : *inUse; };
+  // A step of the offset as INCR takes one: rounded to 10 Hz.
+  auto setOffset = [&](int hz, bool rit) {
+    const bool other = rit ? model_.xit() : model_.rit();
+    if (hz == 0) {
+      rit ? SetRit(false) : SetXit(false);
+      if (!other) ClearOffset();  // the other switch keeps the offset it uses
+      return;
+    }
+    const long target = std::lround(hz / 10.0);
+    if (target * 10 != model_.offsetHz()) StepOffsetTo(target);
+    rit ? SetRit(true) : SetXit(true);
+  };
+
+  if (const auto* s = std::get_if<net::SetFrequency>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoFrequency(*inUse, s->hz);
+  } else if (const auto* s = std::get_if<net::SetMode>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoMode(*inUse, KenwoodMode(s->mode));
+  } else if (const auto* s = std::get_if<net::SelectVfo>(&request)) {
+    SelectFunction(s->vfo == net::Vfo::kA   ? kenwood::Function::kVfoA
+                   : s->vfo == net::Vfo::kB ? kenwood::Function::kVfoB
+                                       : kenwood::Function::kMemory);
+  } else if (const auto* s = std::get_if<net::SetPtt>(&request)) {
+    SendPlain(s->on ? "TX;" : "RX;");
+  } else if (const auto* s = std::get_if<net::SetSplit>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    // The TS-440S transmits on the other VFO while split is on.
+    if (s->on && s->txVfo != HamlibVfo(OtherVfo(*inUse))) return RigError::kRejected;
+    SetSplit(s->on);
+  } else if (const auto* s = std::get_if<net::SetSplitFrequency>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoFrequency(transmitVfo(), s->hz);
+  } else if (const auto* s = std::get_if<net::SetSplitMode>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoMode(transmitVfo(), KenwoodMode(s->mode));
+  } else if (const auto* s = std::get_if<net::SetRit>(&request)) {
+    setOffset(s->hz, true);
+  } else if (const auto* s = std::get_if<net::SetXit>(&request)) {
+    setOffset(s->hz, false);
+  }
+  return RigError::kOk;
+}
+
+void Vantrel::UnkeyForClients() {
+  if (options_.server != nullptr && options_.server->KeyedByClient()) SendPlain("RX;");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,22 @@
+// What vantrel's network server answers from: the radio model as the
+// server's snapshot.
+#pragma once
+
+#include "hamlib_net/radio_snapshot.h"
+#include "kenwood/mode.h"
+#include "vantrel/core/radio_model.h"
+
+namespace vantrel {
+
+// Both number the modes by the transceiver's digits.
+inline hamlib_net::Mode HamlibMode(kenwood::Mode mode) { return static_cast<hamlib_net::Mode>(mode); }
+inline kenwood::Mode KenwoodMode(hamlib_net::Mode mode) { return static_cast<kenwood::Mode>(mode); }
+
+// The model as the server shows it. Unknown (statusKnown false) until a
+// report and both VFO answers have been read. On a VFO, split transmits on
+// the other VFO; in memory mode the transmitter follows the channel, so a
+// channel with a transmit half of its own (90-99) counts as split with the
+// memory as its transmit "VFO".
+hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model);
+
+}  // namespace vantrel
