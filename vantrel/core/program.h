@@ -106,11 +106,13 @@ class Vantrel {
   // report are answered with an I/O error.
   void LinkLost();
   // Carries out the server's waiting set requests at an idle point of the
-  // link. With the transceiver's reports on, a set is answered once the
-  // status update of its report has run (or the report has not come for a
-  // while); with them off (a pull-down is open) at once.
+  // link. With the transceiver's reports on, a set is answered once a
+  // status update has brought it into the model (or no report of it has
+  // come for a while); with them off (a pull-down is open) at once.
   void CarryOutSetRequests(bool reportsOn);
-  // Answers the sets whose report has not come in time.
+  // Answers the sets the model shows done (after a status update), and
+  // those whose report has not come in time.
+  void FinishShownSets();
   void FinishOverdueSets();
   // When the waits of the main loop must end for the sets awaiting a report.
   std::int64_t NextSetDeadline() const;
@@ -276,6 +278,7 @@ class Vantrel {
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {
     std::uint64_t id;
+    hamlib_net::SetRequest request;
     std::int64_t deadlineMs;
   };
   std::vector<AwaitedSet> awaitedSets_;

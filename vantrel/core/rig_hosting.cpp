@@ -18,7 +18,8 @@ namespace {
 using hamlib_net::RigError;
 
 // How long a set waits for the transceiver's report of it before it is
-// answered anyway (a set that changes nothing brings no report).
+// answered anyway (the transceiver may round a value, and a set that
+// changes nothing brings no report).
 constexpr std::int64_t kReportWaitMs = 1000;
 
 hamlib_net::Channel ChannelOf(const std::optional<kenwood::MemoryRecord>& record) {
@@ -62,6 +63,23 @@ hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model) {
   return r;
 }
 
+bool Shows(const hamlib_net::RadioSnapshot& r, const hamlib_net::SetRequest& request) {
+  namespace net = hamlib_net;
+  // An offset set on goes in steps of 10 Hz.
+  auto offsetShown = [&](int hz, bool on) { return hz == 0 ? !on : on && r.offsetHz == std::lround(hz / 10.0) * 10; };
+  if (!r.statusKnown) return false;
+  if (const auto* s = std::get_if<net::SetFrequency>(&request)) return r.Receive().hz == s->hz;
+  if (const auto* s = std::get_if<net::SetMode>(&request)) return r.Receive().mode == s->mode;
+  if (const auto* s = std::get_if<net::SelectVfo>(&request)) return r.inUse == s->vfo;
+  if (const auto* s = std::get_if<net::SetPtt>(&request)) return r.transmitting == s->on;
+  if (const auto* s = std::get_if<net::SetSplit>(&request)) return r.split == s->on;
+  if (const auto* s = std::get_if<net::SetSplitFrequency>(&request)) return r.Transmit().hz == s->hz;
+  if (const auto* s = std::get_if<net::SetSplitMode>(&request)) return r.Transmit().mode == s->mode;
+  if (const auto* s = std::get_if<net::SetRit>(&request)) return offsetShown(s->hz, r.rit);
+  if (const auto* s = std::get_if<net::SetXit>(&request)) return offsetShown(s->hz, r.xit);
+  return true;
+}
+
 void Vantrel::PublishModel() {
   if (options_.server == nullptr) return;
   options_.server->Publish(linkLive_ ? SnapshotOf(model_) : hamlib_net::RadioSnapshot{});
@@ -80,7 +98,7 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
   while (const auto taken = server->TakeRequest()) {
     const RigError result = CarryOut(taken->request);
     if (result == RigError::kOk && reportsOn) {
-      awaitedSets_.push_back({taken->id, p_.clock.NowMs() + kReportWaitMs});
+      awaitedSets_.push_back({taken->id, taken->request, p_.clock.NowMs() + kReportWaitMs});
     } else {
       server->Finish(taken->id, result);
     }
@@ -88,6 +106,16 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
   // The program's own changes of the status (offset, RIT, XIT, a mode) show
   // at once, as on the screen.
   PublishModel();
+}
+
+void Vantrel::FinishShownSets() {
+  if (options_.server == nullptr || awaitedSets_.empty()) return;
+  const hamlib_net::RadioSnapshot radio = SnapshotOf(model_);
+  std::erase_if(awaitedSets_, [&](const AwaitedSet& set) {
+    if (!Shows(radio, set.request)) return false;
+    options_.server->Finish(set.id, RigError::kOk);
+    return true;
+  });
 }
 
 void Vantrel::FinishOverdueSets() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hamlib_net/radio_snapshot.h"
+#include "hamlib_net/set_request.h"
 #include "kenwood/mode.h"
 #include "vantrel/core/radio_model.h"
 
@@ -18,5 +19,8 @@ inline kenwood::Mode KenwoodMode(hamlib_net::Mode mode) { return static_cast<ken
 // channel with a transmit half of its own (90-99) counts as split with the
 // memory as its transmit "VFO".
 hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model);
+
+// The snapshot shows what the set asked for: the transceiver has reported it.
+bool Shows(const hamlib_net::RadioSnapshot& radio, const hamlib_net::SetRequest& request);
 
 }  // namespace vantrel

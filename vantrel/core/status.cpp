@@ -1,8 +1,6 @@
 // StatusUpdate: the transceiver's own report and the answers it leads to
 // ("fa;", "fb;", the current memory channel) go into the radio model; the
 // status display then rebuilds what changed and is drawn from the model.
-#include <utility>
-
 #include "kenwood/messages.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
@@ -44,13 +42,7 @@ void Vantrel::StatusUpdate(bool draw) {
   display_.ChooseLayout(model_);
   linkLive_ = true;
   PublishModel();
-  // The sets carried out before this report are answered now that the
-  // model holds what the transceiver made of them.
-  if (options_.server != nullptr) {
-    for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) {
-      options_.server->Finish(set.id, hamlib_net::RigError::kOk);
-    }
-  }
+  FinishShownSets();
   if (draw) ShowStatus(p_.screen, model_, display_);
 }
 
