@@ -150,7 +150,7 @@ TEST_F(VantrelServerSession, QueriesComeFromTheModelAndSetsGoOutAsTheKeysSendThe
   EXPECT_EQ(Rigctl({"v"}).output, "MEM\n");
 }
 
-TEST_F(VantrelServerSession, RigctldInFrontAnswersASecondRigctl) {
+TEST_F(VantrelServerSession, RigctldInFrontAndEightRigctlsBeside) {
   StartVantrel();
   std::unique_ptr<BackgroundProcess> rigctld;
   int front = 0;
@@ -172,6 +172,17 @@ TEST_F(VantrelServerSession, RigctldInFrontAnswersASecondRigctl) {
   EXPECT_EQ(Rigctl(front, {"F", "7074000", "f", "v"}).output, "7074000\nVFOA\n");
   EXPECT_TRUE(ReceivedAfter(from, "FA00007074000;")) << radio().Received().substr(from);
   EXPECT_TRUE(term().WaitForText(" 7.074.00 USB", 5000)) << term().Screen();
+
+  // Eight rigctls beside it, each holding its connection between two reads.
+  std::vector<std::unique_ptr<BackgroundProcess>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<BackgroundProcess>());
+    clients.back()->Start({rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_), "f", "pause", "1", "f"});
+  }
+  for (auto& c : clients) {
+    EXPECT_EQ(c->WaitExit(20000), 0) << c->Output();
+    EXPECT_EQ(c->Output(), "7074000\n7074000\n");
+  }
 }
 
 // After the last "TX;" from `from` on: "RX;", and then the "ai0;" of the end.
