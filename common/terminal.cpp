@@ -295,7 +295,10 @@ Terminal::Terminal(Screen& screen, Clock& clock) : impl_(std::make_unique<Impl>(
       }
     }
   }
-  impl_->signals.onResize = [impl = impl_.get()] { impl->HandleResize(); };
+  // While suspended the terminal is a command's; Resume takes the new size.
+  impl_->signals.onResize = [impl = impl_.get()] {
+    if (!impl->suspended) impl->HandleResize();
+  };
   clock.AddWakeSource(&impl_->signals);
   impl_->HandleResize();
 }
