@@ -235,7 +235,12 @@ TEST_F(VantrelServerSession, ASetWhileAPullDownIsOpenGoesOutAndThePullDownStays)
   StartVantrel();
   term().Press(Key::kF1);
   ASSERT_TRUE(term().WaitForText("Source Selection", 5000)) << term().Screen();
-  const std::string panel = term().Screen();
+  // The whole pull-down, once nothing more comes for a while.
+  std::string panel;
+  for (int i = 0; i < 50 && term().Screen() != panel; ++i) {
+    panel = term().Screen();
+    term().Pump(200);
+  }
   const std::size_t from = radio().Received().size();
   EXPECT_EQ(Rigctl({"F", "7074000"}).output, "");
   EXPECT_TRUE(ReceivedAfter(from, "FA00007074000;")) << radio().Received().substr(from);
