@@ -243,7 +243,9 @@ TEST_F(VantrelServerSession, ASetWhileAPullDownIsOpenGoesOutAndThePullDownStays)
   }
   const std::size_t from = radio().Received().size();
   EXPECT_EQ(Rigctl({"F", "7074000"}).output, "");
-  EXPECT_TRUE(ReceivedAfter(from, "FA00007074000;")) << radio().Received().substr(from);
+  // The transceiver is asked what it made of it, so the read-back is current.
+  EXPECT_TRUE(ReceivedAfter(from, "FA00007074000;if;fa;fb;")) << radio().Received().substr(from);
+  EXPECT_EQ(Rigctl({"f"}).output, "7074000\n");
   term().Pump(100);
   EXPECT_EQ(term().Screen(), panel);
 

@@ -108,8 +108,12 @@ class Vantrel {
   // Carries out the server's waiting set requests at an idle point of the
   // link. With the transceiver's reports on, a set is answered once a
   // status update has brought it into the model (or no report of it has
-  // come for a while); with them off (a pull-down is open) at once.
+  // come for a while); with them off (a pull-down is open) once the
+  // transceiver has been asked for its state.
   void CarryOutSetRequests(bool reportsOn);
+  // The server is shown what "if;", "fa;" and "fb;" answer now, the model
+  // left as it is. Throws LinkFailure.
+  void PublishAsked();
   // Answers the sets the model shows done (after a status update), and
   // those whose report has not come in time.
   void FinishShownSets();

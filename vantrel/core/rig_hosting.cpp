@@ -8,7 +8,9 @@
 #include <cmath>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -95,17 +97,42 @@ void Vantrel::LinkLost() {
 void Vantrel::CarryOutSetRequests(bool reportsOn) {
   hamlib_net::RigServer* server = options_.server;
   if (server == nullptr || !server->HasRequest()) return;
+  std::vector<std::uint64_t> done;  // carried out while the reports are off
   while (const auto taken = server->TakeRequest()) {
     const RigError result = CarryOut(taken->request);
-    if (result == RigError::kOk && reportsOn) {
+    if (result != RigError::kOk) {
+      server->Finish(taken->id, result);
+    } else if (reportsOn) {
       awaitedSets_.push_back({taken->id, taken->request, p_.clock.NowMs() + kReportWaitMs});
     } else {
-      server->Finish(taken->id, result);
+      done.push_back(taken->id);
     }
   }
-  // The program's own changes of the status (offset, RIT, XIT, a mode) show
-  // at once, as on the screen.
-  PublishModel();
+  if (done.empty()) {
+    // The program's own changes of the status (offset, RIT, XIT, a mode)
+    // show at once, as on the screen.
+    PublishModel();
+    return;
+  }
+  // No report comes while a pull-down is open: the transceiver is asked.
+  try {
+    PublishAsked();
+  } catch (const LinkFailure&) {
+    for (const std::uint64_t id : done) server->Finish(id, RigError::kIo);
+    throw;
+  }
+  for (const std::uint64_t id : done) server->Finish(id, RigError::kOk);
+}
+
+void Vantrel::PublishAsked() {
+  // A copy of the model takes the answers: the model, and the screen drawn
+  // from it, wait for the report that follows when the pull-down closes.
+  RadioModel asked = model_;
+  asked.TakeReport(SendCommand<kenwood::IfReport>("if;"));
+  for (const kenwood::Vfo vfo : {kenwood::Vfo::kA, kenwood::Vfo::kB}) {
+    asked.vfoState(vfo).hz = SendCommand<kenwood::VfoFrequency>(VfoReadCommand(vfo)).hz;
+  }
+  options_.server->Publish(linkLive_ ? SnapshotOf(asked) : hamlib_net::RadioSnapshot{});
 }
 
 void Vantrel::FinishShownSets() {
