@@ -1,6 +1,7 @@
 // Program start: configuration file "vantrel.def", the installation prompt,
 // the title screen, reading the transceiver, the memory list, the main
 // screen; and the restart that runs it all again.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -144,9 +145,11 @@ std::string Vantrel::WaitForKey() {
     std::string key = keyboard_.ReadKey();
     if (!key.empty()) return key;
     // With a pull-down open the link is idle here: the server's sets go
-    // out now, the pull-down stays as drawn.
+    // out now, the pull-down stays as drawn. Sets from before it opened
+    // that wait for a report are answered when it does not come.
+    FinishOverdueSets();
     if (operationOpen_) CarryOutSetRequests(false);
-    link_.Wait(p_.clock.NowMs() + 1000);
+    link_.Wait(std::min(NextSetDeadline(), p_.clock.NowMs() + 1000));
   }
 }
 
