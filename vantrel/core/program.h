@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/files.h"
-#include "hamlib_net/rig_server.h"
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "hamlib_net/rig_server.h"
 #include "kenwood/messages.h"
 #include "kenwood/mode.h"
 #include "kenwood/status_report.h"
@@ -278,7 +278,7 @@ class Vantrel {
   bool quitRequested_ = false;  // QUIT
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
   bool operationOpen_ = false;  // a pull-down operation waits for keys
-  bool linkLive_ = false;       // a status update has read the transceiver since the link was last lost
+  bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {
     std::uint64_t id;

@@ -189,7 +189,7 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
   } else if (const auto* s = std::get_if<net::SelectVfo>(&request)) {
     SelectFunction(s->vfo == net::Vfo::kA   ? kenwood::Function::kVfoA
                    : s->vfo == net::Vfo::kB ? kenwood::Function::kVfoB
-                                       : kenwood::Function::kMemory);
+                                            : kenwood::Function::kMemory);
   } else if (const auto* s = std::get_if<net::SetPtt>(&request)) {
     SendPlain(s->on ? "TX;" : "RX;");
   } else if (const auto* s = std::get_if<net::SetSplit>(&request)) {

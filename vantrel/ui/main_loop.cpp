@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/wake.h"
-
 #include "vantrel/core/program.h"
 
 namespace vantrel {
