@@ -27,6 +27,7 @@
 
 #include "bench/harness.h"
 #include "kenwood/frequency_text.h"
+#include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/ser2net_server.h"
 
 namespace {
@@ -728,18 +729,10 @@ void Flood() {
 
 // ------------------------------------------------------------------ server
 
-// A port on 127.0.0.1 that nothing listens on at the moment.
 int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-    Die("no free port");
-  close(fd);
-  return ntohs(a.sin_port);
+  const int port = e2e::FreeLoopbackPort();
+  if (port == 0) Die("no free port on 127.0.0.1");
+  return port;
 }
 
 bool Accepts(int port) {

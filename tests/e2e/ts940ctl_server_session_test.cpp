@@ -22,19 +22,6 @@ namespace {
 
 const std::string kPoll = "LK;HD;MS;IF;\r";
 
-// A port nobody listens on just now (another program may still take it).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // The frequency read-out, row 5 columns 27-36.
 std::string Readout(PtyTerminal& term) {
   std::string row = term.Row(5);
@@ -85,7 +72,7 @@ class Ts940ctlServerSession : public ::testing::Test {
     if (rigctl_.empty() || rigctld_.empty()) GTEST_SKIP() << "Hamlib's rigctl/rigctld are not installed";
     // Another port when some other program takes the one chosen first.
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = FreePort();
+      port_ = e2e::FreeLoopbackPort();
       session_ = std::make_unique<ProgramSession>();
       ASSERT_TRUE(session_->Start({BinPath("ts940ctl"), "--listen", "127.0.0.1:" + std::to_string(port_)},
                                   "ts940", {"--pace"}))
@@ -185,7 +172,7 @@ TEST_F(Ts940ctlServerSession, RigctldInFrontAnswersASecondRigctlAndEightClientsA
   std::unique_ptr<BackgroundProcess> rigctld;
   int front = 0;
   for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = FreePort();
+    const int candidate = e2e::FreeLoopbackPort();
     rigctld = std::make_unique<BackgroundProcess>();
     rigctld->Start({rigctld_, "-m", "2", "-r", address(), "-t", std::to_string(candidate)});
     // It is rigctld that answers there when "\dump_state" names model 2.
@@ -288,7 +275,7 @@ TEST(Ts940ctlServerStart, ABusyPortEndsTheProgramWithOneLine) {
 
 TEST(Ts940ctlServerStart, ServesWithTheSimulatorToo) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const int port = FreePort();
+    const int port = e2e::FreeLoopbackPort();
     PtyTerminal term;
     term.Start({BinPath("ts940ctl"), "--sim", "--listen", "127.0.0.1:" + std::to_string(port)});
     term.WaitFor([&] { return term.ScreenContains("Hit any key") || !term.Running(); }, 5000);

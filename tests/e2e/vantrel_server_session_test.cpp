@@ -27,19 +27,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// A port nobody listens on just now (another program may still take it).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 class VantrelServerSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,7 +42,7 @@ class VantrelServerSession : public ::testing::Test {
       session_ = std::make_unique<ProgramSession>();
       WriteBytes(session_->workDir().File("vantrel.def"), "DEFAULT.MRY 1");
       WriteBytes(session_->workDir().File("DEFAULT.MRY"), std::string(110 * 17, ' '));
-      port_ = FreePort();
+      port_ = e2e::FreeLoopbackPort();
       std::vector<std::string> argv = {BinPath("vantrel"), "--listen", "127.0.0.1:" + std::to_string(port_)};
       argv.insert(argv.end(), extra.begin(), extra.end());
       ASSERT_TRUE(session_->Start(argv, "ts440", simArgs)) << session_->error();
@@ -155,7 +142,7 @@ TEST_F(VantrelServerSession, RigctldInFrontAndEightRigctlsBeside) {
   std::unique_ptr<BackgroundProcess> rigctld;
   int front = 0;
   for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = FreePort();
+    const int candidate = e2e::FreeLoopbackPort();
     rigctld = std::make_unique<BackgroundProcess>();
     rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_), "-t", std::to_string(candidate)});
     // It is rigctld that answers there when "\dump_state" names model 2.

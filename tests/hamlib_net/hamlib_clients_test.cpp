@@ -3,8 +3,6 @@
 // what no client would send. The stand-in host prints each request it
 // carries out ("request F 7074000 -> 0"). Skipped without rigctl/rigctld.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -24,19 +22,6 @@ using e2e::FindOnPath;
 using e2e::LoopbackClient;
 using e2e::RunProgram;
 using e2e::RunResult;
-
-// A port nobody listens on just now (another program may still take it).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class HamlibClientsTest : public ::testing::Test {
  protected:
@@ -156,7 +141,7 @@ TEST_F(HamlibClientsTest, RigctldInFrontAnswersASecondRigctl) {
   std::unique_ptr<BackgroundProcess> rigctld;
   int front = 0;
   for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = FreePort();
+    const int candidate = e2e::FreeLoopbackPort();
     rigctld = std::make_unique<BackgroundProcess>();
     rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port), "-t",
                     std::to_string(candidate)});

@@ -7,6 +7,10 @@
 
 namespace e2e {
 
+// A port on 127.0.0.1 that nobody listens on just now (another program may
+// still take it before the caller binds it: callers retry on "in use").
+int FreeLoopbackPort();
+
 class LoopbackClient {
  public:
   // Connects to 127.0.0.1:port; receiveBuffer > 0 shrinks the socket's
