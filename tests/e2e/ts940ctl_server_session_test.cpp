@@ -3,9 +3,7 @@
 // sets, rigctld in front of it, raw connections for what a client that goes
 // away does. Skipped without rigctl/rigctld.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctld_front.h"
 #include "tests/e2e/support/pty_terminal.h"
 
 namespace e2e {
@@ -169,22 +168,9 @@ TEST_F(Ts940ctlServerSession, RigctlReadsFromThePollAndSetsThroughTheKeysCommand
 }
 
 TEST_F(Ts940ctlServerSession, RigctldInFrontAnswersASecondRigctlAndEightClientsAtOnce) {
-  std::unique_ptr<BackgroundProcess> rigctld;
-  int front = 0;
-  for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = e2e::FreeLoopbackPort();
-    rigctld = std::make_unique<BackgroundProcess>();
-    rigctld->Start({rigctld_, "-m", "2", "-r", address(), "-t", std::to_string(candidate)});
-    // It is rigctld that answers there when "\dump_state" names model 2.
-    auto isRigctld = [&] {
-      LoopbackClient probe(candidate);
-      return probe.connected() && probe.Send("\\dump_state\n") && probe.Read(4, 2000).starts_with("1\n2\n");
-    };
-    if (WaitUntil([&] { return !rigctld->Running() || isRigctld(); }, 10000) && rigctld->Running()) {
-      front = candidate;
-    }
-  }
-  ASSERT_GT(front, 0) << rigctld->Output();
+  const e2e::RigctldFront rigctld = e2e::StartRigctldInFront(rigctld_, port_);
+  ASSERT_GT(rigctld.port, 0) << rigctld.process->Output();
+  const int front = rigctld.port;
   const std::size_t mark = radio().Received().size();
   EXPECT_EQ(Rigctl("127.0.0.1:" + std::to_string(front), {"F", "14074000", "f", "v"}).output,
             "14074000\nVFOA\n");
@@ -257,18 +243,11 @@ TEST_F(Ts940ctlServerSession, ASignalWhileAClientHasTheTransmitterKeyedUnkeysFir
 }
 
 TEST(Ts940ctlServerStart, ABusyPortEndsTheProgramWithOneLine) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  const std::string port = std::to_string(ntohs(a.sin_port));
+  const BusyLoopbackPort busy;
+  ASSERT_GT(busy.port(), 0);
+  const std::string port = std::to_string(busy.port());
   // Before the terminal is taken: no terminal is needed to see it.
   RunResult r = RunProgram({BinPath("ts940ctl"), "--sim", "--listen", "127.0.0.1:" + port}, 5000);
-  ::close(fd);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "ts940ctl: cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
 }

@@ -5,9 +5,7 @@
 // transmitter unkeyed for a client that goes and before the program ends;
 // the busy port. Skipped without rigctl/rigctld.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,6 +15,7 @@
 
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctld_front.h"
 #include "tests/e2e/support/pty_terminal.h"
 
 namespace e2e {
@@ -139,22 +138,9 @@ TEST_F(VantrelServerSession, QueriesComeFromTheModelAndSetsGoOutAsTheKeysSendThe
 
 TEST_F(VantrelServerSession, RigctldInFrontAndEightRigctlsBeside) {
   StartVantrel();
-  std::unique_ptr<BackgroundProcess> rigctld;
-  int front = 0;
-  for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = e2e::FreeLoopbackPort();
-    rigctld = std::make_unique<BackgroundProcess>();
-    rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_), "-t", std::to_string(candidate)});
-    // It is rigctld that answers there when "\dump_state" names model 2.
-    auto isRigctld = [&] {
-      LoopbackClient probe(candidate);
-      return probe.connected() && probe.Send("\\dump_state\n") && probe.Read(4, 2000).starts_with("1\n2\n");
-    };
-    if (WaitUntil([&] { return !rigctld->Running() || isRigctld(); }, 10000) && rigctld->Running()) {
-      front = candidate;
-    }
-  }
-  ASSERT_GT(front, 0) << rigctld->Output();
+  const e2e::RigctldFront rigctld = e2e::StartRigctldInFront(rigctld_, port_);
+  ASSERT_GT(rigctld.port, 0) << rigctld.process->Output();
+  const int front = rigctld.port;
   const std::size_t from = radio().Received().size();
   EXPECT_EQ(Rigctl(front, {"F", "7074000", "f", "v"}).output, "7074000\nVFOA\n");
   EXPECT_TRUE(ReceivedAfter(from, "FA00007074000;")) << radio().Received().substr(from);
@@ -265,20 +251,13 @@ TEST_F(VantrelServerSession, WhileLogRunsTheServerAnswersAndSetsGoOut) {
 }
 
 TEST_F(VantrelServerSession, ABusyPortEndsTheProgramBeforeTheTerminalWithOneLine) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  const std::string port = std::to_string(ntohs(a.sin_port));
+  const BusyLoopbackPort busy;
+  ASSERT_GT(busy.port(), 0);
+  const std::string port = std::to_string(busy.port());
   TempDir dir;
   // No terminal: the port is refused before one is needed.
   const RunResult r = RunProgram(
       {"/usr/bin/env", "-C", dir.path(), BinPath("vantrel"), "--sim", "--listen", "127.0.0.1:" + port}, 10000);
-  ::close(fd);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "vantrel: cannot listen on 127.0.0.1 port " + port + ": Address already in use\n");
 }

@@ -12,6 +12,7 @@
 #include "tests/e2e/support/pty_terminal.h"
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctld_front.h"
 
 namespace hamlib_net {
 namespace {
@@ -137,27 +138,9 @@ TEST_F(HamlibClientsTest, RigctldInFrontAnswersASecondRigctl) {
   BackgroundProcess host;
   const int port = StartHost(host);
   ASSERT_GT(port, 0) << host.Output();
-  // rigctld's port: another one when some other program takes it first.
-  std::unique_ptr<BackgroundProcess> rigctld;
-  int front = 0;
-  for (int attempt = 0; attempt < 5 && front == 0; ++attempt) {
-    const int candidate = e2e::FreeLoopbackPort();
-    rigctld = std::make_unique<BackgroundProcess>();
-    rigctld->Start({rigctld_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port), "-t",
-                    std::to_string(candidate)});
-    // It is rigctld that answers there when "\dump_state" names model 2 (NET
-    // rigctl) rather than a transceiver.
-    auto isRigctld = [&] {
-      LoopbackClient probe(candidate);
-      return probe.connected() && probe.Send("\\dump_state\n") &&
-             probe.Read(4, 2000).starts_with("1\n2\n");
-    };
-    if (e2e::WaitUntil([&] { return !rigctld->Running() || isRigctld(); }, 10000) &&
-        rigctld->Running()) {
-      front = candidate;
-    }
-  }
-  ASSERT_GT(front, 0) << rigctld->Output();
+  const e2e::RigctldFront rigctld = e2e::StartRigctldInFront(rigctld_, port);
+  ASSERT_GT(rigctld.port, 0) << rigctld.process->Output();
+  const int front = rigctld.port;
   RunResult r = Rigctl(front, {"F", "7074000", "f", "v", "T", "1", "T", "0"});
   EXPECT_EQ(r.output, "7074000\nVFOA\n");
   EXPECT_EQ(Requests(host, 3),

@@ -21,6 +21,22 @@ int FreeLoopbackPort() {
   return bound ? ntohs(a.sin_port) : 0;
 }
 
+BusyLoopbackPort::BusyLoopbackPort() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0 &&
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
+    port_ = ntohs(a.sin_port);
+  }
+}
+
+BusyLoopbackPort::~BusyLoopbackPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 LoopbackClient::LoopbackClient(int port, int receiveBuffer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (receiveBuffer > 0) {

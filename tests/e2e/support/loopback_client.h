@@ -11,6 +11,21 @@ namespace e2e {
 // still take it before the caller binds it: callers retry on "in use").
 int FreeLoopbackPort();
 
+// A port of 127.0.0.1 held by a listening socket while the object lives: the
+// busy port another program is to be refused.
+class BusyLoopbackPort {
+ public:
+  BusyLoopbackPort();
+  ~BusyLoopbackPort();
+  BusyLoopbackPort(const BusyLoopbackPort&) = delete;
+  BusyLoopbackPort& operator=(const BusyLoopbackPort&) = delete;
+  int port() const { return port_; }  // 0 when no socket could listen
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class LoopbackClient {
  public:
   // Connects to 127.0.0.1:port; receiveBuffer > 0 shrinks the socket's
