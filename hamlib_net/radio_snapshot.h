@@ -11,7 +11,8 @@ namespace hamlib_net {
 
 // The modes both transceivers have, named as Hamlib names them: the
 // Kenwood FSK mode is Hamlib's RTTY. (The programs' own mode digits map onto
-// these one to one: 0 none, 1 LSB, 2 USB, 3 CW, 4 FM, 5 AM, 6 FSK.)
+// these one to one: 0 none, 1 LSB, 2 USB, 3 CW, 4 FM, 5 AM, 6 FSK; see
+// kenwood_names.h.)
 enum class Mode { kNone, kLsb, kUsb, kCw, kFm, kAm, kRtty };
 
 // Hamlib's spelling: "LSB", "USB", "CW", "FM", "AM", "RTTY"; "" for kNone.

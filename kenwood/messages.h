@@ -31,6 +31,8 @@ std::string FunctionCommand(Function function);
 
 enum class Vfo { kA = 0, kB = 1 };
 
+inline constexpr Vfo OtherVfo(Vfo vfo) { return vfo == Vfo::kA ? Vfo::kB : Vfo::kA; }
+
 // "FA" or "FB", 11 digits of hertz, ";": the answer to "FA;"/"FB;" and the
 // command that sets that VFO (14 characters).
 struct VfoFrequency {

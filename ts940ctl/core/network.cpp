@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "hamlib_net/kenwood_names.h"
 #include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
 
@@ -13,15 +14,9 @@ namespace ts940ctl {
 namespace {
 
 using hamlib_net::RigError;
-
-// Both enumerations follow the transceivers' mode digits (FSK is Hamlib's RTTY).
-hamlib_net::Mode ToHamlib(kenwood::Mode mode) { return static_cast<hamlib_net::Mode>(static_cast<int>(mode)); }
-kenwood::Mode FromHamlib(hamlib_net::Mode mode) { return static_cast<kenwood::Mode>(static_cast<int>(mode)); }
-
-hamlib_net::Vfo ToHamlib(kenwood::Vfo vfo) {
-  return vfo == kenwood::Vfo::kB ? hamlib_net::Vfo::kB : hamlib_net::Vfo::kA;
-}
-kenwood::Vfo Other(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? kenwood::Vfo::kA : kenwood::Vfo::kB; }
+using hamlib_net::ToHamlib;
+using hamlib_net::ToKenwood;
+using kenwood::OtherVfo;
 
 // The TS-940S tunes in steps of 10 Hz; like the frequency key, a request
 // drops what is below.
@@ -58,7 +53,7 @@ hamlib_net::RadioSnapshot Ts940Ctl::Snapshot() const {
   s.memoryTx = s.memory;
   // Split receives on the VFO in use and transmits on the other one.
   s.split = model_.split;
-  s.txVfo = ToHamlib(Other(vfo));
+  s.txVfo = ToHamlib(OtherVfo(vfo));
   s.rit = model_.rit;
   s.xit = model_.xit;
   s.offsetHz = model_.offsetHz.value_or(0);
@@ -81,7 +76,7 @@ RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
   };
   auto mode = [&](hamlib_net::Mode m) {
     if (scanning) return RigError::kRejected;
-    return Result(SetMode(FromHamlib(m)));
+    return Result(SetMode(ToKenwood(m)));
   };
 
   struct Visitor {
@@ -93,14 +88,14 @@ RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
 
     RigError operator()(const hamlib_net::SetFrequency& r) const { return setFrequency(inUse, r.hz); }
     RigError operator()(const hamlib_net::SetSplitFrequency& r) const {
-      return setFrequency(p.model_.split ? Other(inUse) : inUse, r.hz);
+      return setFrequency(p.model_.split ? OtherVfo(inUse) : inUse, r.hz);
     }
     RigError operator()(const hamlib_net::SetMode& r) const { return setMode(r.mode); }
     RigError operator()(const hamlib_net::SetSplitMode& r) const {
       if (!p.model_.split) return setMode(r.mode);
       // "MD" sets the VFO in use only: the transmit VFO keeps its mode, and
       // a request for that same mode has nothing to do.
-      return Result(p.model_.vfo(Other(inUse)).mode == FromHamlib(r.mode));
+      return Result(p.model_.vfo(OtherVfo(inUse)).mode == ToKenwood(r.mode));
     }
     RigError operator()(const hamlib_net::SelectVfo& r) const {
       if (scanning || p.model_.transmitting) return RigError::kRejected;
@@ -118,7 +113,7 @@ RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
     RigError operator()(const hamlib_net::SetPtt& r) const { return Result(p.SetTransmit(r.on)); }
     RigError operator()(const hamlib_net::SetSplit& r) const {
       // The TS-940S transmits on the VFO not in use while split is on.
-      if (r.on && (p.model_.onMemory || r.txVfo != ToHamlib(Other(inUse)))) return RigError::kRejected;
+      if (r.on && (p.model_.onMemory || r.txVfo != ToHamlib(OtherVfo(inUse)))) return RigError::kRejected;
       return Result(p.SetSplit(r.on));
     }
     RigError operator()(const hamlib_net::SetRit& r) const { return p.SwitchOffset(true, r.hz); }

@@ -97,9 +97,9 @@ void Ts940Ctl::ShowVfoPanel() {
     if (!inUse) return;
     bottom = *inUse;
   } else {
-    bottom = shown_.panelVfo == kenwood::Vfo::kB ? kenwood::Vfo::kA : kenwood::Vfo::kB;
+    bottom = kenwood::OtherVfo(shown_.panelVfo);
   }
-  const kenwood::Vfo top = bottom == kenwood::Vfo::kA ? kenwood::Vfo::kB : kenwood::Vfo::kA;
+  const kenwood::Vfo top = kenwood::OtherVfo(bottom);
   int row = 4;
   for (kenwood::Vfo vfo : {top, bottom}) {
     const PanelLine& line = shown_.panel(vfo);

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "hamlib_net/kenwood_names.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 
@@ -18,6 +19,9 @@ namespace vantrel {
 namespace {
 
 using hamlib_net::RigError;
+using hamlib_net::ToHamlib;
+using hamlib_net::ToKenwood;
+using kenwood::OtherVfo;
 
 // How long a set waits for the transceiver's report of it before it is
 // answered anyway (the transceiver may round a value, and a set that
@@ -26,13 +30,7 @@ constexpr std::int64_t kReportWaitMs = 1000;
 
 hamlib_net::Channel ChannelOf(const std::optional<kenwood::MemoryRecord>& record) {
   if (!record) return {};
-  return {record->hz, HamlibMode(record->mode)};
-}
-
-kenwood::Vfo OtherVfo(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kA ? kenwood::Vfo::kB : kenwood::Vfo::kA; }
-
-hamlib_net::Vfo HamlibVfo(kenwood::Vfo vfo) {
-  return vfo == kenwood::Vfo::kA ? hamlib_net::Vfo::kA : hamlib_net::Vfo::kB;
+  return {record->hz, ToHamlib(record->mode)};
 }
 
 }  // namespace
@@ -44,15 +42,15 @@ hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model) {
   if (!model.StatusReceived() || !model.status || !a.hz || !b.hz) return r;
   const kenwood::IfReport& status = *model.status;
   r.statusKnown = true;
-  r.vfoA = {*a.hz, HamlibMode(a.mode)};
-  r.vfoB = {*b.hz, HamlibMode(b.mode)};
+  r.vfoA = {*a.hz, ToHamlib(a.mode)};
+  r.vfoB = {*b.hz, ToHamlib(b.mode)};
   r.memoryChannel = model.memoryChannel().value_or(0);
   r.memory = ChannelOf(model.channelHalves[0]);
   r.memoryTx = model.ChannelHasTransmitHalf() ? ChannelOf(model.channelHalves[1]) : r.memory;
   if (const auto inUse = model.VfoInUse()) {
-    r.inUse = HamlibVfo(*inUse);
+    r.inUse = ToHamlib(*inUse);
     r.split = status.split;
-    r.txVfo = HamlibVfo(OtherVfo(*inUse));
+    r.txVfo = ToHamlib(OtherVfo(*inUse));
   } else {
     r.inUse = hamlib_net::Vfo::kMemory;
     r.split = model.ChannelHasTransmitHalf();
@@ -185,7 +183,7 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
     SetVfoFrequency(*inUse, s->hz);
   } else if (const auto* s = std::get_if<net::SetMode>(&request)) {
     if (!inUse) return RigError::kVfo;
-    SetVfoMode(*inUse, KenwoodMode(s->mode));
+    SetVfoMode(*inUse, ToKenwood(s->mode));
   } else if (const auto* s = std::get_if<net::SelectVfo>(&request)) {
     SelectFunction(s->vfo == net::Vfo::kA   ? kenwood::Function::kVfoA
                    : s->vfo == net::Vfo::kB ? kenwood::Function::kVfoB
@@ -195,14 +193,14 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
   } else if (const auto* s = std::get_if<net::SetSplit>(&request)) {
     if (!inUse) return RigError::kVfo;
     // The TS-440S transmits on the other VFO while split is on.
-    if (s->on && s->txVfo != HamlibVfo(OtherVfo(*inUse))) return RigError::kRejected;
+    if (s->on && s->txVfo != ToHamlib(OtherVfo(*inUse))) return RigError::kRejected;
     SetSplit(s->on);
   } else if (const auto* s = std::get_if<net::SetSplitFrequency>(&request)) {
     if (!inUse) return RigError::kVfo;
     SetVfoFrequency(transmitVfo(), s->hz);
   } else if (const auto* s = std::get_if<net::SetSplitMode>(&request)) {
     if (!inUse) return RigError::kVfo;
-    SetVfoMode(transmitVfo(), KenwoodMode(s->mode));
+    SetVfoMode(transmitVfo(), ToKenwood(s->mode));
   } else if (const auto* s = std::get_if<net::SetRit>(&request)) {
     setOffset(s->hz, true);
   } else if (const auto* s = std::get_if<net::SetXit>(&request)) {

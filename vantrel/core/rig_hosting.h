@@ -4,14 +4,9 @@
 
 #include "hamlib_net/radio_snapshot.h"
 #include "hamlib_net/set_request.h"
-#include "kenwood/mode.h"
 #include "vantrel/core/radio_model.h"
 
 namespace vantrel {
-
-// Both number the modes by the transceiver's digits.
-inline hamlib_net::Mode HamlibMode(kenwood::Mode mode) { return static_cast<hamlib_net::Mode>(mode); }
-inline kenwood::Mode KenwoodMode(hamlib_net::Mode mode) { return static_cast<kenwood::Mode>(mode); }
 
 // The model as the server shows it. Unknown (statusKnown false) until a
 // report and both VFO answers have been read. On a VFO, split transmits on

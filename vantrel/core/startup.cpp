@@ -273,7 +273,7 @@ void Vantrel::ProgramStart() {
     SendPlain(LowerFunctionCommand(kenwood::Function::kMemory));
   } else {
     const Vfo inUse = *model_.VfoInUse();
-    const Vfo other = inUse == Vfo::kA ? Vfo::kB : Vfo::kA;
+    const Vfo other = kenwood::OtherVfo(inUse);
     model_.lastVfo = inUse;
     model_.vfoState(inUse).mode = first.mode;
     SendPlain(LowerFunctionCommand(other));
