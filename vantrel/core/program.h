@@ -101,7 +101,8 @@ class Vantrel {
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the
   // transceiver, unknown again while the link is lost.
-  void PublishModel();
+  void PublishModel() { Publish(model_); }
+  void Publish(const RadioModel& model);
   // The link failed: the server says so, and the sets waiting for their
   // report are answered with an I/O error.
   void LinkLost();

@@ -80,9 +80,9 @@ bool Shows(const hamlib_net::RadioSnapshot& r, const hamlib_net::SetRequest& req
   return true;
 }
 
-void Vantrel::PublishModel() {
+void Vantrel::Publish(const RadioModel& model) {
   if (options_.server == nullptr) return;
-  options_.server->Publish(linkLive_ ? SnapshotOf(model_) : hamlib_net::RadioSnapshot{});
+  options_.server->Publish(linkLive_ ? SnapshotOf(model) : hamlib_net::RadioSnapshot{});
 }
 
 void Vantrel::LinkLost() {
@@ -130,7 +130,7 @@ void Vantrel::PublishAsked() {
   for (const kenwood::Vfo vfo : {kenwood::Vfo::kA, kenwood::Vfo::kB}) {
     asked.vfoState(vfo).hz = SendCommand<kenwood::VfoFrequency>(VfoReadCommand(vfo)).hz;
   }
-  options_.server->Publish(linkLive_ ? SnapshotOf(asked) : hamlib_net::RadioSnapshot{});
+  Publish(asked);
 }
 
 void Vantrel::FinishShownSets() {
