@@ -48,6 +48,31 @@ class Clock {
   std::function<void()> beforeWait_;
 };
 
+// While it lives, makes the clock's waits watch one descriptor for input
+// (and, while `writable` is set, for room to write): a connection being
+// made, a helper's answer, the end of an external program. A negative fd
+// watches nothing.
+class ScopedFdWake : public WakeSource {
+ public:
+  ScopedFdWake(Clock& clock, int fd) : clock_(clock), fd_(fd) {
+    if (fd_ >= 0) clock_.AddWakeSource(this);
+  }
+  ~ScopedFdWake() override {
+    if (fd_ >= 0) clock_.RemoveWakeSource(this);
+  }
+  ScopedFdWake(const ScopedFdWake&) = delete;
+  ScopedFdWake& operator=(const ScopedFdWake&) = delete;
+  void WatchFds(std::vector<WatchedFd>& fds) override {
+    fds.push_back({.fd = fd_, .read = true, .write = writable});
+  }
+
+  bool writable = false;  // also watch for room to write
+
+ private:
+  Clock& clock_;
+  int fd_;
+};
+
 // The real clock: CLOCK_MONOTONIC, localtime_r, and poll(2) on the sources'
 // descriptors.
 class SystemClock : public Clock {

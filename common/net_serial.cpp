@@ -34,24 +34,6 @@ using AddressList = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
 
 AddressList NoAddresses() { return AddressList(nullptr, freeaddrinfo); }
 
-// A descriptor the clock watches while Open waits (the connection being
-// made, the resolver's answer, the server's replies).
-class FdWait : public WakeSource {
- public:
-  FdWait(Clock& clock, int fd) : clock_(clock), fd_(fd) { clock_.AddWakeSource(this); }
-  ~FdWait() override { clock_.RemoveWakeSource(this); }
-  FdWait(const FdWait&) = delete;
-  FdWait& operator=(const FdWait&) = delete;
-  void WatchFds(std::vector<WatchedFd>& fds) override {
-    fds.push_back({.fd = fd_, .read = true, .write = writable});
-  }
-  bool writable = false;  // also for room to write (queued output, a connection being made)
-
- private:
-  Clock& clock_;
-  int fd_;
-};
-
 // A name lookup on a helper thread (getaddrinfo cannot be asked not to
 // block). The thread owns a share of this, so an abandoned lookup finishes
 // and cleans up by itself.
@@ -126,7 +108,7 @@ AddressList Resolve(Clock& clock, const std::string& host, int port, std::int64_
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 
-  FdWait wait(clock, lookup->pipe[0]);
+  ScopedFdWake wait(clock, lookup->pipe[0]);
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(lookup->mutex);
@@ -203,7 +185,7 @@ int NetSerialPort::Connect(std::int64_t deadlineMs) {
         lastError = errno;
         continue;
       }
-      FdWait wait(clock_, socket.fd);
+      ScopedFdWake wait(clock_, socket.fd);
       wait.writable = true;
       for (;;) {
         pollfd p{socket.fd, POLLOUT, 0};
@@ -263,7 +245,7 @@ void NetSerialPort::Open(const SerialSettings& settings) {
 
 void NetSerialPort::Negotiate(std::int64_t deadlineMs) {
   const std::string raw = "socket://" + address_.text.substr(address_.text.find("://") + 3);
-  FdWait wait(clock_, fd_);
+  ScopedFdWake wait(clock_, fd_);
   for (;;) {
     Pump();
     if (!lost_.empty()) {
@@ -317,7 +299,7 @@ void NetSerialPort::CheckAnswers(const SerialSettings& settings) {
 void NetSerialPort::Close() {
   if (fd_ >= 0 && lost_.empty()) {
     const std::int64_t end = lastWriteMs_ + kCloseLingerMs;
-    FdWait wait(clock_, fd_);
+    ScopedFdWake wait(clock_, fd_);
     while (lost_.empty() && clock_.NowMs() < end) {
       Pump();
       wait.writable = !unsent_.empty();

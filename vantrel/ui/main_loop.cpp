@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/wake.h"
+#include "common/clock.h"
 #include "vantrel/core/program.h"
 
 namespace vantrel {
@@ -14,24 +14,6 @@ void Vantrel::DisableKeyTraps() {
 }
 
 namespace {
-
-// The end of the external program, for the one wait of the program.
-class EndOfCommand : public common::WakeSource {
- public:
-  EndOfCommand(common::Clock& clock, int fd) : clock_(clock), fd_(fd) {
-    if (fd_ >= 0) clock_.AddWakeSource(this);
-  }
-  ~EndOfCommand() override {
-    if (fd_ >= 0) clock_.RemoveWakeSource(this);
-  }
-  EndOfCommand(const EndOfCommand&) = delete;
-  EndOfCommand& operator=(const EndOfCommand&) = delete;
-  void WatchFds(std::vector<common::WatchedFd>& fds) override { fds.push_back({.fd = fd_, .read = true}); }
-
- private:
-  common::Clock& clock_;
-  int fd_;
-};
 
 // Without a descriptor for its end, how often the program looks.
 constexpr std::int64_t kCommandPollMs = 100;
@@ -45,7 +27,7 @@ void Vantrel::RunExternal(const std::string& commandLine) {
 }
 
 void Vantrel::WaitForExternal(int endFd) {
-  const EndOfCommand end(p_.clock, endFd);
+  const common::ScopedFdWake end(p_.clock, endFd);
   const std::int64_t now = p_.clock.NowMs();
   link_.Wait(std::min(NextSetDeadline(), now + (endFd >= 0 ? 1000 : kCommandPollMs)));
   // The terminal is the command's: reports go into the model only, and
