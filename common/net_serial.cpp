@@ -273,7 +273,7 @@ void NetSerialPort::Negotiate(std::int64_t deadlineMs) {
                                         std::to_string(kOpenTimeoutMs / 1000) +
                                         " s; for a raw TCP port use " + raw);
     }
-    wait.writable = !unsent_.empty();
+    wait.writable = WantsRoomToWrite();
     clock_.WaitUntil(deadlineMs);
   }
 }
@@ -302,7 +302,7 @@ void NetSerialPort::Close() {
     ScopedFdWake wait(clock_, fd_);
     while (lost_.empty() && clock_.NowMs() < end) {
       Pump();
-      wait.writable = !unsent_.empty();
+      wait.writable = WantsRoomToWrite();
       clock_.WaitUntil(end);
     }
   }
@@ -433,11 +433,13 @@ bool NetSerialPort::TakeLineError() {
   return error;
 }
 
+bool NetSerialPort::WantsRoomToWrite() const {
+  return lost_.empty() && !unsent_.empty() && !(session_ && session_->OutputSuspended());
+}
+
 void NetSerialPort::WatchFds(std::vector<WatchedFd>& fds) {
   if (fd_ < 0 || lossAnnounced_) return;
-  // Room to write matters only while output waits that the server may take.
-  const bool write = lost_.empty() && !unsent_.empty() && !(session_ && session_->OutputSuspended());
-  fds.push_back({.fd = fd_, .read = true, .write = write});
+  fds.push_back({.fd = fd_, .read = true, .write = WantsRoomToWrite()});
 }
 
 bool NetSerialPort::InputReady() {

@@ -82,6 +82,9 @@ class NetSerialPort : public SerialPort {
   void CheckAnswers(const SerialSettings& settings);
   void Pump();   // reads what arrived and sends what is queued; never throws
   void Flush();  // sends what is queued, as far as the socket takes it
+  // Output waits that the server may take: only then does room to write
+  // matter to a wait (while the server suspends output it is always there).
+  bool WantsRoomToWrite() const;
   void Lose(const std::string& reason);  // the connection broke
   void Abort();  // closes at once
   void ThrowIfLost();

@@ -373,5 +373,41 @@ TEST_F(NetSerialTest, QueuedOutputIsSentInsideTheWait) {
   ::close(server);
 }
 
+// The real clock, counting the waits.
+class CountingClock : public SystemClock {
+ public:
+  void WaitUntil(std::int64_t deadlineMs) override {
+    ++waits;
+    SystemClock::WaitUntil(deadlineMs);
+  }
+  int waits = 0;
+};
+
+// Output the server has suspended cannot go out, so room to write is no
+// reason to wake: Close lingers in one quiet wait, not a loop of them.
+TEST(NetSerialSuspendTest, SuspendedOutputIsNotWatchedForRoomToWrite) {
+  using namespace rfc2217;
+  Listener listener;
+  ScriptedServer server(listener, Bytes({kIac, kDo, kComPortOption}),
+                        Subnegotiation(101, Bytes({0, 0, 0x12, 0xC0})) + Subnegotiation(102, "\x08") +
+                            Subnegotiation(103, "\x01") + Subnegotiation(104, "\x01"));
+  CountingClock clock;
+  std::string error;
+  NetSerialPort port(clock, *ParseDeviceAddress(listener.Url("rfc2217"), error));
+  port.Open(SerialSettings{"", 4800, 1});
+  const int fd = server.connection();
+  ASSERT_GE(fd, 0);
+  WriteAll(fd, Subnegotiation(kServerOffset + kFlowControlSuspend, "") + "x");
+  for (int i = 0; i < 300 && port.Waiting() == 0; ++i) ::poll(nullptr, 0, 10);
+  ASSERT_EQ(port.Waiting(), 1u) << "the suspension has come";
+
+  port.Write("IF;");
+  ASSERT_EQ(Watched(port).size(), 1u);
+  EXPECT_FALSE(Watched(port)[0].write) << "queued, but suspended";
+  clock.waits = 0;
+  port.Close();
+  EXPECT_LE(clock.waits, 5) << "Close lingered in a busy loop";
+}
+
 }  // namespace
 }  // namespace common
