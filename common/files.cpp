@@ -60,6 +60,18 @@ int OpenRegular(const std::string& name, int accessFlags, bool create) {
   return fd;
 }
 
+// OpenRegular, as a stream opened with fdopen's `mode`.
+std::FILE* OpenRegularStream(const std::string& name, int accessFlags, bool create, const char* mode) {
+  const int fd = OpenRegular(name, accessFlags, create);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    Fail(name, err);
+  }
+  return f;
+}
+
 std::string DirectoryOf(const std::string& name) {
   auto slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -114,15 +126,8 @@ void RecordFile::Abandon() noexcept {
 void RecordFile::Open(const std::string& name, std::size_t recordLength, Access access) {
   Close();
   if (recordLength == 0) throw FileError(name, "record length 0");
-  const int fd =
-      OpenRegular(name, access == Access::kRead ? O_RDONLY : O_RDWR, access == Access::kReadWriteCreate);
-  std::FILE* f = ::fdopen(fd, access == Access::kRead ? "rb" : "r+b");
-  if (!f) {
-    const int err = errno;
-    ::close(fd);
-    Fail(name, err);
-  }
-  file_ = f;
+  file_ = OpenRegularStream(name, access == Access::kRead ? O_RDONLY : O_RDWR,
+                            access == Access::kReadWriteCreate, access == Access::kRead ? "rb" : "r+b");
   name_ = name;
   recordLength_ = recordLength;
   written_ = false;
@@ -200,13 +205,7 @@ TextFileReader::~TextFileReader() { Close(); }
 
 void TextFileReader::Open(const std::string& name) {
   Close();
-  const int fd = OpenRegular(name, O_RDONLY, false);
-  file_ = ::fdopen(fd, "rb");
-  if (!file_) {
-    const int err = errno;
-    ::close(fd);
-    Fail(name, err);
-  }
+  file_ = OpenRegularStream(name, O_RDONLY, false, "rb");
 }
 
 void TextFileReader::Close() {
@@ -285,13 +284,7 @@ void WriteFileAtomically(const std::string& name, std::string_view contents) {
 }
 
 std::string ReadWholeFile(const std::string& name) {
-  const int fd = OpenRegular(name, O_RDONLY, false);
-  std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) {
-    const int err = errno;
-    ::close(fd);
-    Fail(name, err);
-  }
+  std::FILE* f = OpenRegularStream(name, O_RDONLY, false, "rb");
   std::string data;
   char buf[8192];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.append(buf, n);
