@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "common/clock.h"
 #include "common/device_address.h"
@@ -21,6 +22,27 @@
 #endif
 
 namespace common {
+
+namespace {
+
+// True when argv[i] is the option `name`, as "NAME VALUE" (the value is the
+// next argument, and i moves onto it) or "NAME=VALUE"; `value` is then what
+// was given, or nullopt when no argument follows.
+bool TakeOption(int argc, char** argv, int& i, const std::string& name, std::optional<std::string>& value) {
+  const std::string_view arg = argv[i];
+  value.reset();
+  if (arg == name) {
+    if (i + 1 < argc) value = argv[++i];
+    return true;
+  }
+  if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string UsageText(const AppInfo& info) {
   std::string u = "Usage: " + info.name + " [options]\n";
@@ -53,18 +75,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
     std::cerr << info.name << ": " << message << "\n" << UsageText(info);
     return std::optional<int>(2);
   };
-  // A program's own option with its value; false when `arg` is none of them.
+  // A program's own option with its value; false when argv[i] is none of them.
   std::optional<int> failed;
-  auto takeValueOption = [&](const std::string& arg, int& i) {
+  auto takeValueOption = [&](int& i) {
     for (const ValueOption& option : info.valueOptions) {
       std::optional<std::string> value;
-      if (arg == option.name) {
-        if (i + 1 < argc) value = argv[++i];
-      } else if (arg.rfind(option.name + "=", 0) == 0) {
-        value = arg.substr(option.name.size() + 1);
-      } else {
-        continue;
-      }
+      if (!TakeOption(argc, argv, i, option.name, value)) continue;
       if (!value || value->empty()) {
         failed = bad("option " + option.name + " needs " + option.valueName);
       } else {
@@ -76,7 +92,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (takeValueOption(arg, i)) {
+    if (takeValueOption(i)) {
       if (failed) return failed;
       continue;
     }
@@ -92,17 +108,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       out.sim = true;
     } else if (arg == "--no-handshake" && info.hasNoHandshake) {
       out.noHandshake = true;
-    } else if (info.hasListen && (arg == "--listen" || arg.rfind("--listen=", 0) == 0)) {
-      std::string text;
-      if (arg == "--listen") {
-        if (i + 1 >= argc) return bad("option --listen needs [HOST:]PORT");
-        text = argv[++i];
-      } else {
-        text = arg.substr(9);
-      }
+    } else if (std::optional<std::string> text; info.hasListen && TakeOption(argc, argv, i, "--listen", text)) {
+      if (!text) return bad("option --listen needs [HOST:]PORT");
       std::string error;
-      out.listen = ParseListenAddress(text, error);
-      if (!out.listen) return bad("option --listen " + text + ": " + error);
+      out.listen = ParseListenAddress(*text, error);
+      if (!out.listen) return bad("option --listen " + *text + ": " + error);
     } else if (arg == "--device") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad("option --device needs a path");
       out.device = argv[++i];
