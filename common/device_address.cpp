@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/listen_address.h"
+
 namespace common {
 
 namespace {
@@ -27,15 +29,6 @@ bool IsIpv6(std::string_view host) {
   std::string address(host.substr(0, host.find('%')));
   in6_addr a{};
   return inet_pton(AF_INET6, address.c_str(), &a) == 1;
-}
-
-bool ParsePort(std::string_view text, int& port) {
-  if (text.empty() || text.size() > 5) return false;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-    return false;
-  }
-  port = std::stoi(std::string(text));
-  return port >= 1 && port <= 65535;
 }
 
 }  // namespace
@@ -82,9 +75,9 @@ std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text, std::stri
     if (!IsHostName(address.host)) return fail("\"" + address.host + "\" is not a host name");
     portText = rest.substr(colon + 1);
   }
-  if (!ParsePort(portText, address.port)) {
-    return fail("\"" + std::string(portText) + "\" is not a port number (1-65535)");
-  }
+  const std::optional<int> port = ParsePortNumber(portText);
+  if (!port || *port < 1) return fail("\"" + std::string(portText) + "\" is not a port number (1-65535)");
+  address.port = *port;
   return address;
 }
 

@@ -4,9 +4,7 @@
 
 namespace common {
 
-namespace {
-
-std::optional<int> ParsePort(std::string_view text) {
+std::optional<int> ParsePortNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   int port = 0;
   for (char c : text) {
@@ -16,8 +14,6 @@ std::optional<int> ParsePort(std::string_view text) {
   if (port > 65535) return std::nullopt;
   return port;
 }
-
-}  // namespace
 
 std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::string& error) {
   ListenAddress address;
@@ -46,7 +42,7 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
       return std::nullopt;
     }
   }
-  const std::optional<int> port = ParsePort(portText);
+  const std::optional<int> port = ParsePortNumber(portText);
   if (!port) {
     error = "the port must be a number from 0 to 65535";
     return std::nullopt;

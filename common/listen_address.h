@@ -17,6 +17,9 @@ struct ListenAddress {
   bool operator==(const ListenAddress&) const = default;
 };
 
+// A port number as the user writes it: decimal digits only, 0-65535.
+std::optional<int> ParsePortNumber(std::string_view text);
+
 // "PORT", "HOST:PORT" or "[IPV6]:PORT". On a malformed text returns nullopt
 // and sets `error` to a sentence naming what is wrong.
 std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::string& error);
