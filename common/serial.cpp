@@ -154,8 +154,7 @@ void TermiosSerialPort::Close() {
     // needs to leave, and only what is still held after that is dropped (a
     // flush would also drop what a pseudo-terminal's reader has not read).
     constexpr int kDrainMs = 250, kStepMs = 10;
-    int queued = 0;
-    for (int waited = 0; ::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0; waited += kStepMs) {
+    for (int waited = 0; OutputPending() > 0; waited += kStepMs) {
       if (waited >= kDrainMs) {
         ::tcflush(fd_, TCOFLUSH);
         break;
