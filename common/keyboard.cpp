@@ -11,10 +11,10 @@ int TrapOf(const std::string& key) {
   int code = static_cast<unsigned char>(key[1]);
   if (code >= scan::kF1 && code <= scan::kF10) return code - scan::kF1 + 1;
   switch (code) {
-    case scan::kUp: return 11;
-    case scan::kLeft: return 12;
-    case scan::kRight: return 13;
-    case scan::kDown: return 14;
+    case scan::kUp: return trap::kUp;
+    case scan::kLeft: return trap::kLeft;
+    case scan::kRight: return trap::kRight;
+    case scan::kDown: return trap::kDown;
     default: return 0;
   }
 }
@@ -51,14 +51,14 @@ bool TrapKeyboard::KeyWaiting() {
 }
 
 void TrapKeyboard::SetTrap(int trap, TrapState state) {
-  if (trap < 1 || trap > 14) return;
+  if (trap < 1 || trap > trap::kCount) return;
   Pump();  // keys pressed before the change are judged by the old state
   traps_[trap - 1] = state;
   if (state == TrapState::kOff) pending_[trap - 1] = false;
 }
 
 bool TrapKeyboard::TakePending(int trap) {
-  if (trap < 1 || trap > 14) return false;
+  if (trap < 1 || trap > trap::kCount) return false;
   Pump();
   bool p = pending_[trap - 1];
   pending_[trap - 1] = false;

@@ -59,8 +59,6 @@ enum class TrapState { kOff, kOn, kHeld };
 // The key traps of TrapKeyboard, by number.
 namespace trap {
 constexpr int FunctionKey(int n) { return n; }  // F1-F10 are 1-10
-constexpr int kF1 = FunctionKey(1);
-constexpr int kF10 = FunctionKey(10);
 constexpr int kUp = 11;
 constexpr int kLeft = 12;
 constexpr int kRight = 13;
