@@ -129,7 +129,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
   }
   if (out.deviceGiven) {
     std::string error;
-    if (!ParseDeviceAddress(out.device, error)) return bad("--device " + error);
+    out.deviceAddress = ParseDeviceAddress(out.device, error);
+    if (!out.deviceAddress) return bad("--device " + error);
   }
   return std::nullopt;
 }
@@ -155,15 +156,10 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
     auto memory = std::make_unique<MemorySerialPort>(clock);
     memory->SetPeer(peer.get());
     serial = std::move(memory);
+  } else if (opts.deviceAddress && opts.deviceAddress->IsNetwork()) {
+    serial = std::make_unique<NetSerialPort>(clock, *opts.deviceAddress);
   } else {
-    std::string error;
-    std::optional<DeviceAddress> address;
-    if (opts.deviceGiven) address = ParseDeviceAddress(opts.device, error);
-    if (address && address->IsNetwork()) {
-      serial = std::make_unique<NetSerialPort>(clock, *address);
-    } else {
-      serial = std::make_unique<TermiosSerialPort>();
-    }
+    serial = std::make_unique<TermiosSerialPort>();
   }
   int code = 1;
   std::string error;

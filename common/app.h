@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/device_address.h"
 #include "common/listen_address.h"
 #include "common/memory_serial.h"
 #include "common/platform.h"
@@ -38,6 +39,7 @@ struct AppInfo {
 struct AppOptions {
   std::string device;
   bool deviceGiven = false;
+  std::optional<DeviceAddress> deviceAddress;  // --device as ParseCommandLine parsed it
   bool sim = false;
   bool noHandshake = false;
   std::optional<ListenAddress> listen;  // --listen [HOST:]PORT
