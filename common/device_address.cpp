@@ -11,6 +11,9 @@ namespace common {
 
 namespace {
 
+// The accepted forms, for the message on an unknown one.
+constexpr const char* kDeviceForms = "a device path, socket://HOST:PORT or rfc2217://HOST:PORT";
+
 std::string Lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(),

@@ -26,7 +26,4 @@ struct DeviceAddress {
 // nullopt with a message in `error` (one line, naming the text) otherwise.
 std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text, std::string& error);
 
-// The accepted forms, for messages and the usage text.
-inline constexpr const char* kDeviceForms = "a device path, socket://HOST:PORT or rfc2217://HOST:PORT";
-
 }  // namespace common

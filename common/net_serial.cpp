@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -412,19 +411,16 @@ void NetSerialPort::Write(std::string_view bytes) {
   ThrowIfLost();
 }
 
-bool NetSerialPort::Cts() {
+bool NetSerialPort::ModemLine(std::uint8_t bit) {
   if (fd_ < 0 || !session_) return true;
   Pump();
   const auto modem = session_->modemState();
-  return !modem || (*modem & rfc2217::kModemCts) != 0;
+  return !modem || (*modem & bit) != 0;
 }
 
-bool NetSerialPort::Dsr() {
-  if (fd_ < 0 || !session_) return true;
-  Pump();
-  const auto modem = session_->modemState();
-  return !modem || (*modem & rfc2217::kModemDsr) != 0;
-}
+bool NetSerialPort::Cts() { return ModemLine(rfc2217::kModemCts); }
+
+bool NetSerialPort::Dsr() { return ModemLine(rfc2217::kModemDsr); }
 
 bool NetSerialPort::TakeLineError() {
   Pump();

@@ -88,6 +88,8 @@ class NetSerialPort : public SerialPort {
   void Lose(const std::string& reason);  // the connection broke
   void Abort();  // closes at once
   void ThrowIfLost();
+  // One modem line (an rfc2217::kModem bit), as Cts and Dsr report it.
+  bool ModemLine(std::uint8_t bit);
   [[noreturn]] void Fail(SerialErrorKind kind, const std::string& message);
 
   Clock& clock_;
