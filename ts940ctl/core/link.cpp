@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kHandshakeMs = 1000;
 constexpr int kModemPollMs = 10;
-constexpr std::size_t kReplyKeep = 50;
+// What the buffer keeps: one whole poll reply.
+constexpr std::size_t kReplyKeep = kenwood::Ts940PollReply::kLength;
 constexpr std::size_t kReadChunk = 4096;
 // A line that never pauses (noise, a babbling device) must not hold the
 // program in one collection: the rest is taken at the next service point.
@@ -175,12 +176,7 @@ void Ts940Ctl::CollectReply() {
   // still catch.
   const std::int64_t giveUp = p_.clock.NowMs() + kMaxCollectMs;
   bool keyWaiting = false;
-  auto replyComplete = [this] {
-    const std::string& b = link_.replyBuffer;
-    constexpr std::size_t kReply = kenwood::Ts940PollReply::kLength;
-    return b.size() >= kReply && kenwood::Ts940PollReply::Framed(std::string_view(b).substr(b.size() - kReply));
-  };
-  while (taken > 0 && p_.clock.NowMs() < giveUp && !replyComplete()) {
+  while (taken > 0 && p_.clock.NowMs() < giveUp && !PollReplyAtEnd(link_.replyBuffer)) {
     keyWaiting = PauseUntilKey(link_.receivePause);
     if (keyWaiting) break;
     taken = TakeReceived();

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/serial.h"
+#include "kenwood/status_report.h"
 
 namespace ts940ctl {
 
@@ -25,6 +27,12 @@ struct LinkFailure {
 
 // The failure a port error stands for.
 LinkFailure FailureOf(const common::SerialError& e);
+
+// Whether the received characters end with a whole poll reply.
+inline bool PollReplyAtEnd(std::string_view received) {
+  constexpr std::size_t kReply = kenwood::Ts940PollReply::kLength;
+  return received.size() >= kReply && kenwood::Ts940PollReply::Framed(received.substr(received.size() - kReply));
+}
 
 // The poll's pacing: the reply to "LK;HD;MS;IF;" is 50 characters.
 inline constexpr int kMinPollGapMs = 115;    // one reply's line time at 4800 baud

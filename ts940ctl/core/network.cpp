@@ -156,9 +156,7 @@ RigError Ts940Ctl::MoveOffset(int hz) {
 // passed.
 bool Ts940Ctl::LinkIdle() const {
   if (link_.lastPollMs < 0 || p_.clock.NowMs() >= link_.lastPollMs + kReplyTimeoutMs) return true;
-  const std::string_view b = link_.replyBuffer;
-  constexpr std::size_t kReply = kenwood::Ts940PollReply::kLength;
-  return link_.replyCollected && b.size() >= kReply && kenwood::Ts940PollReply::Framed(b.substr(b.size() - kReply));
+  return link_.replyCollected && PollReplyAtEnd(link_.replyBuffer);
 }
 
 std::int64_t Ts940Ctl::ServeDueMs() const {
