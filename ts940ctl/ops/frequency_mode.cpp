@@ -23,21 +23,10 @@ void Ts940Ctl::EnterFrequency() {
   };
 
   // Which VFO.
-  kenwood::Vfo target = kenwood::Vfo::kA;
-  std::string typedLetter;
-  for (;;) {
-    const std::string question = "Which VFO (A/B)? ";
-    PrintAt(14, 30, question);
-    const std::string key = WaitKey();
-    PrintAt(14, 30 + static_cast<int>(question.size()), EchoText(key));
-    if (CancelKey(key)) return cancel();
-    if (auto vfo = ops::VfoKey(key)) {
-      target = *vfo;
-      typedLetter = key;
-      break;
-    }
-    Beep();
-  }
+  const std::optional<std::string> typedLetter =
+      AskKey(14, 30, "Which VFO (A/B)? ", [](const std::string& k) { return ops::VfoKey(k).has_value(); });
+  if (!typedLetter) return cancel();
+  const kenwood::Vfo target = *ops::VfoKey(*typedLetter);
 
   // Which frequency.
   PrintAt(15, 9, "What frequency do you wish in MHZ? (One decimal point only)");
@@ -49,7 +38,7 @@ void Ts940Ctl::EnterFrequency() {
   // For the VFO in use the mode goes in the same line.
   std::optional<kenwood::Mode> mode;
   if (VfoOf(model_.function) == target) {
-    ops_.modeDialogKey = typedLetter;  // the mode menu shows the key as typed
+    ops_.modeDialogKey = *typedLetter;  // the mode menu shows the key as typed
     mode = AskMode();
   }
   SetVfoFrequency(target, *hz, mode);
