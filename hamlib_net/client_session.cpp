@@ -53,7 +53,7 @@ std::optional<SetRequest> ClientSession::Run(const AnswerContext& context) {
       Line line = std::move(lines_.front());
       lines_.pop_front();
       if (line.overlong) {
-        Append("RPRT -" + std::to_string(static_cast<int>(RigError::kProtocol)) + "\n");
+        Append(RprtLine(RigError::kProtocol));
         continue;
       }
       queuedBytes_ -= line.text.size() + 1;
@@ -81,7 +81,7 @@ std::optional<SetRequest> ClientSession::Run(const AnswerContext& context) {
 
 void ClientSession::Finish(RigError result) {
   if (!pending_) return;
-  Append(SetAnswer(*pending_, result));
+  Append(ResultAnswer(*pending_, result));
   pending_.reset();
 }
 

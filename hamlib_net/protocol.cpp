@@ -47,10 +47,6 @@ bool ValidPassband(const std::string& word) {
   return width && *width >= -1 && *width <= std::numeric_limits<int>::max();
 }
 
-std::string RprtLine(RigError result) {
-  return "RPRT " + std::to_string(-static_cast<int>(result)) + "\n";
-}
-
 // Extended answers open with the long name and the arguments as received.
 std::string Echo(const Command& c) {
   std::string echo(c.info->longName);
@@ -75,12 +71,7 @@ std::string GetAnswer(const Command& c, const Values& values) {
   return out + RprtLine(RigError::kOk);
 }
 
-std::string ErrorAnswer(const Command& c, RigError error) {
-  if (c.separator == 0 || c.info == nullptr) return RprtLine(error);
-  return Echo(c) + c.separator + RprtLine(error);
-}
-
-Reply Error(const Command& c, RigError error) { return {ErrorAnswer(c, error)}; }
+Reply Error(const Command& c, RigError error) { return {ResultAnswer(c, error)}; }
 
 std::string ModeText(Mode mode) { return std::string(ModeName(mode)); }
 std::string PassbandText(const RigCaps& caps, Mode mode) {
@@ -122,7 +113,7 @@ Outcome ExecuteSet(const Command& c, const AnswerContext& ctx) {
       break;
     }
     case Action::kSetVfo: {
-      if (args[0] == "currVFO") return Reply{SetAnswer(c, RigError::kOk)};
+      if (args[0] == "currVFO") return Reply{ResultAnswer(c, RigError::kOk)};
       const auto vfo = ParseVfoName(args[0]);
       if (!vfo) return Error(c, RigError::kInvalid);
       set = SelectVfo{*vfo};
@@ -306,8 +297,13 @@ Outcome Execute(const Command& c, const AnswerContext& ctx) {
   return ExecuteGet(c, ctx);
 }
 
-std::string SetAnswer(const Command& c, RigError result) {
-  if (c.separator == 0) return RprtLine(result);
+std::string RprtLine(RigError result) {
+  return "RPRT " + std::to_string(-static_cast<int>(result)) + "\n";
+}
+
+// An unknown command has no long name to echo.
+std::string ResultAnswer(const Command& c, RigError result) {
+  if (c.separator == 0 || c.info == nullptr) return RprtLine(result);
   return Echo(c) + c.separator + RprtLine(result);
 }
 

@@ -58,13 +58,16 @@ struct Reply {
   bool endSession = false;  // "q": the connection is closed after the answer
 };
 // A set command that only the host can carry out; its answer is
-// SetAnswer(command, result) once it has.
+// ResultAnswer(command, result) once it has.
 struct HostRequest {
   SetRequest request;
 };
 using Outcome = std::variant<Reply, HostRequest>;
 
 Outcome Execute(const Command& command, const AnswerContext& context);
-std::string SetAnswer(const Command& command, RigError result);
+// "RPRT" and the result's code, one line.
+std::string RprtLine(RigError result);
+// The answer that carries a result only: a set's, or a refused command's.
+std::string ResultAnswer(const Command& command, RigError result);
 
 }  // namespace hamlib_net
