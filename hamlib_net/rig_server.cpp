@@ -54,7 +54,7 @@ void RigServer::Finish(std::uint64_t id, RigError result) {
   if (it == queue_.end()) return;
   Queued done = std::move(*it);
   queue_.erase(it);
-  Client* client = done.clientId != 0 ? FindClient(done.clientId) : nullptr;
+  Client* client = FindClient(done.clientId);  // none for the server's own unkey (0)
   if (const auto* ptt = std::get_if<SetPtt>(&done.request); ptt && result == RigError::kOk) {
     if (!ptt->on) {
       keyer_ = 0;
@@ -66,10 +66,14 @@ void RigServer::Finish(std::uint64_t id, RigError result) {
     }
   }
   if (client == nullptr || done.answered || client->waitingFor != id) return;
-  client->waitingFor = 0;
-  client->session.Finish(result);
-  RunClient(*client);
-  if (!Flush(*client)) Disconnect(client->id);
+  Answer(*client, result);
+}
+
+void RigServer::Answer(Client& client, RigError result) {
+  client.waitingFor = 0;
+  client.session.Finish(result);
+  RunClient(client);
+  if (!Flush(client)) Disconnect(client.id);
 }
 
 void RigServer::CarryOutRequests(const std::function<RigError(const SetRequest&)>& carryOut) {
@@ -214,7 +218,7 @@ void RigServer::WokeAt(std::int64_t nowMs) {
   }
   for (std::uint64_t id : expired) {
     auto it = std::find_if(queue_.begin(), queue_.end(), [&](const Queued& q) { return q.id == id; });
-    Client* client = it->clientId != 0 ? FindClient(it->clientId) : nullptr;
+    Client* client = FindClient(it->clientId);
     if (it->taken) {
       it->answered = true;  // the host is at it; its result still counts for the PTT
     } else if (it->clientId != 0) {
@@ -222,12 +226,7 @@ void RigServer::WokeAt(std::int64_t nowMs) {
     } else {
       it->answered = true;  // the server's own unkey stays until carried out
     }
-    if (client != nullptr && client->waitingFor == id) {
-      client->waitingFor = 0;
-      client->session.Finish(RigError::kTimeout);
-      RunClient(*client);
-      if (!Flush(*client)) Disconnect(client->id);
-    }
+    if (client != nullptr && client->waitingFor == id) Answer(*client, RigError::kTimeout);
   }
 }
 

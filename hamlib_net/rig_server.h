@@ -106,6 +106,8 @@ class RigServer : public common::WakeSource {
   // Runs what the client sent; returns whether a request was queued.
   bool RunClient(Client& client);
   bool Flush(Client& client);
+  // Gives the client the answer it waited for and runs what it sent after.
+  void Answer(Client& client, RigError result);
   void Disconnect(std::uint64_t clientId);
   void QueueUnkey();
   Client* FindClient(std::uint64_t clientId);
