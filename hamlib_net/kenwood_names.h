@@ -20,5 +20,7 @@ static_assert(static_cast<int>(Mode::kNone) == static_cast<int>(kenwood::Mode::k
 inline constexpr Mode ToHamlib(kenwood::Mode mode) { return static_cast<Mode>(mode); }
 inline constexpr kenwood::Mode ToKenwood(Mode mode) { return static_cast<kenwood::Mode>(mode); }
 inline constexpr Vfo ToHamlib(kenwood::Vfo vfo) { return vfo == kenwood::Vfo::kB ? Vfo::kB : Vfo::kA; }
+// The memory is no VFO: it is taken as VFO A.
+inline constexpr kenwood::Vfo ToKenwood(Vfo vfo) { return vfo == Vfo::kB ? kenwood::Vfo::kB : kenwood::Vfo::kA; }
 
 }  // namespace hamlib_net

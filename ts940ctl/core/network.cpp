@@ -35,7 +35,7 @@ hamlib_net::RadioSnapshot Ts940Ctl::Snapshot() const {
   // Known once a poll has been answered on the open port, and while the
   // transceiver keeps answering.
   s.statusKnown = link_.portOpen && link_.pollAnswered && !model_.silent;
-  const kenwood::Vfo vfo = VfoOf(model_.function).value_or(ops_.savedVfo);
+  const kenwood::Vfo vfo = VfoInUse();
   // A VFO's frequency is the newest of what was sent to it and what a poll
   // asked after that reported; the VFO not in use keeps what was last known.
   auto channel = [&](kenwood::Vfo which) -> hamlib_net::Channel {
@@ -62,64 +62,59 @@ hamlib_net::RadioSnapshot Ts940Ctl::Snapshot() const {
   return s;
 }
 
+kenwood::Vfo Ts940Ctl::VfoInUse() const { return VfoOf(model_.function).value_or(ops_.savedVfo); }
+
 void Ts940Ctl::PublishStatus() {
   if (server_ != nullptr) server_->Publish(Snapshot());
 }
 
 RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
+  namespace net = hamlib_net;
   const bool scanning = model_.programScan || model_.memoryScan;
-  const kenwood::Vfo inUse = VfoOf(model_.function).value_or(ops_.savedVfo);
+  const kenwood::Vfo inUse = VfoInUse();
   // A frequency for a VFO, as "F" sends it (the mode stays).
-  auto frequency = [&](kenwood::Vfo vfo, std::int64_t hz) {
+  auto setFrequency = [&](kenwood::Vfo vfo, std::int64_t hz) {
     if (scanning || model_.lock || model_.onMemory) return RigError::kRejected;
     return Result(SetVfoFrequency(vfo, TenHertz(hz)));
   };
-  auto mode = [&](hamlib_net::Mode m) {
+  auto setMode = [&](net::Mode m) {
     if (scanning) return RigError::kRejected;
     return Result(SetMode(ToKenwood(m)));
   };
 
-  struct Visitor {
-    Ts940Ctl& p;
-    bool scanning;
-    kenwood::Vfo inUse;
-    decltype(frequency)& setFrequency;
-    decltype(mode)& setMode;
-
-    RigError operator()(const hamlib_net::SetFrequency& r) const { return setFrequency(inUse, r.hz); }
-    RigError operator()(const hamlib_net::SetSplitFrequency& r) const {
-      return setFrequency(p.model_.split ? OtherVfo(inUse) : inUse, r.hz);
+  if (const auto* r = std::get_if<net::SetFrequency>(&request)) return setFrequency(inUse, r->hz);
+  if (const auto* r = std::get_if<net::SetSplitFrequency>(&request)) {
+    return setFrequency(model_.split ? OtherVfo(inUse) : inUse, r->hz);
+  }
+  if (const auto* r = std::get_if<net::SetMode>(&request)) return setMode(r->mode);
+  if (const auto* r = std::get_if<net::SetSplitMode>(&request)) {
+    if (!model_.split) return setMode(r->mode);
+    // "MD" sets the VFO in use only: the transmit VFO keeps its mode, and
+    // a request for that same mode has nothing to do.
+    return Result(model_.vfo(OtherVfo(inUse)).mode == ToKenwood(r->mode));
+  }
+  if (const auto* r = std::get_if<net::SelectVfo>(&request)) {
+    if (scanning || model_.transmitting) return RigError::kRejected;
+    const bool toMemory = r->vfo == net::Vfo::kMemory;
+    if (toMemory && model_.onMemory) return RigError::kOk;
+    if (toMemory || model_.onMemory) {
+      // F1's notices take the rows of an open prompt.
+      if (promptOpen_) return RigError::kRejected;
+      if (toMemory) return Result(EnterMemory());
+      ops_.savedVfo = ToKenwood(r->vfo);
+      return Result(LeaveMemory());
     }
-    RigError operator()(const hamlib_net::SetMode& r) const { return setMode(r.mode); }
-    RigError operator()(const hamlib_net::SetSplitMode& r) const {
-      if (!p.model_.split) return setMode(r.mode);
-      // "MD" sets the VFO in use only: the transmit VFO keeps its mode, and
-      // a request for that same mode has nothing to do.
-      return Result(p.model_.vfo(OtherVfo(inUse)).mode == ToKenwood(r.mode));
-    }
-    RigError operator()(const hamlib_net::SelectVfo& r) const {
-      if (scanning || p.model_.transmitting) return RigError::kRejected;
-      const bool toMemory = r.vfo == hamlib_net::Vfo::kMemory;
-      if (toMemory && p.model_.onMemory) return RigError::kOk;
-      if (toMemory || p.model_.onMemory) {
-        // F1's notices take the rows of an open prompt.
-        if (p.promptOpen_) return RigError::kRejected;
-        if (toMemory) return Result(p.EnterMemory());
-        p.ops_.savedVfo = r.vfo == hamlib_net::Vfo::kB ? kenwood::Vfo::kB : kenwood::Vfo::kA;
-        return Result(p.LeaveMemory());
-      }
-      return Result(p.SelectVfo(r.vfo == hamlib_net::Vfo::kB ? kenwood::Vfo::kB : kenwood::Vfo::kA));
-    }
-    RigError operator()(const hamlib_net::SetPtt& r) const { return Result(p.SetTransmit(r.on)); }
-    RigError operator()(const hamlib_net::SetSplit& r) const {
-      // The TS-940S transmits on the VFO not in use while split is on.
-      if (r.on && (p.model_.onMemory || r.txVfo != ToHamlib(OtherVfo(inUse)))) return RigError::kRejected;
-      return Result(p.SetSplit(r.on));
-    }
-    RigError operator()(const hamlib_net::SetRit& r) const { return p.SwitchOffset(true, r.hz); }
-    RigError operator()(const hamlib_net::SetXit& r) const { return p.SwitchOffset(false, r.hz); }
-  };
-  return std::visit(Visitor{*this, scanning, inUse, frequency, mode}, request);
+    return Result(SelectVfo(ToKenwood(r->vfo)));
+  }
+  if (const auto* r = std::get_if<net::SetPtt>(&request)) return Result(SetTransmit(r->on));
+  if (const auto* r = std::get_if<net::SetSplit>(&request)) {
+    // The TS-940S transmits on the VFO not in use while split is on.
+    if (r->on && (model_.onMemory || r->txVfo != ToHamlib(OtherVfo(inUse)))) return RigError::kRejected;
+    return Result(SetSplit(r->on));
+  }
+  if (const auto* r = std::get_if<net::SetRit>(&request)) return SwitchOffset(true, r->hz);
+  if (const auto* r = std::get_if<net::SetXit>(&request)) return SwitchOffset(false, r->hz);
+  return RigError::kRejected;
 }
 
 // RIT or XIT on with the offset at hz (moved there with the offset keys'

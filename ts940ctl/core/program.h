@@ -191,6 +191,8 @@ class Ts940Ctl {
   void TrackReplies(bool replied);
   void ShowMode(bool onMemory);  // with the suffix in the live line unless on a memory
   // core/network.cpp
+  // The VFO in use, or on a memory the one the program returns to.
+  kenwood::Vfo VfoInUse() const;
   void PublishStatus();      // the model to the server, when there is one
   bool LinkIdle() const;     // no poll reply is under way
   void ServeRequests();      // carries out waiting set requests when the link is idle
