@@ -202,6 +202,12 @@ TEST_F(Ts940ctlServerSession, RefusalsAndTheUnkeyOfAKeyerThatLeaves) {
   EXPECT_TRUE(Received(mark, "TX;\rRX;\r")) << radio().Log();
 }
 
+// A query sent with a set in one write is answered after the set, from the
+// status it left.
+TEST_F(Ts940ctlServerSession, AQueryAfterASetInOneWriteSeesTheSet) {
+  EXPECT_EQ(Query("F 7074000\nf\n", 15), "RPRT 0\n7074000\n");
+}
+
 // A set that comes while an operation waits for a key is carried out there,
 // and the prompt stays as it was.
 TEST_F(Ts940ctlServerSession, SetsDuringAPromptLeaveItStanding) {

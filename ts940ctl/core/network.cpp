@@ -169,8 +169,10 @@ void Ts940Ctl::ServeRequests() {
       server_->Finish(r->id, result);  // the link failed under it
       throw;
     }
-    server_->Finish(r->id, result);
+    // Published first: Finish goes on with the client's next lines, and a
+    // query among them is answered from the status the set left.
     PublishStatus();
+    server_->Finish(r->id, result);
   }
 }
 
