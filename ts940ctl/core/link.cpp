@@ -99,11 +99,16 @@ void Ts940Ctl::WaitModemLines() {
   }
 }
 
+// 4800 baud, two stop bits. The interface drops CTS when it cannot take
+// more: with the handshake in force the port honours CTS before every
+// character it sends.
+common::SerialSettings Ts940Ctl::PortSettings() const {
+  return common::SerialSettings{options_.device, 4800, 2, !options_.noHandshake};
+}
+
 void Ts940Ctl::OpenRadioPort() {
   try {
-    // The interface drops CTS when it cannot take more: with the handshake
-    // in force the port honours CTS before every character it sends.
-    p_.serial.Open(common::SerialSettings{options_.device, 4800, 2, !options_.noHandshake});
+    p_.serial.Open(PortSettings());
   } catch (const common::SerialError& e) {
     // A device that was there before and has no node now is unplugged (a
     // USB adapter): a fault the operator can mend and resume from, like the

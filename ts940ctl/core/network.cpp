@@ -191,9 +191,7 @@ void Ts940Ctl::UnkeyForExit() {
   // Past the link's failure handling: the port as it is (opened again after
   // an error screen closed it), and nothing to be done when it fails.
   try {
-    if (!link_.portOpen) {
-      p_.serial.Open(common::SerialSettings{options_.device, 4800, 2, !options_.noHandshake});
-    }
+    if (!link_.portOpen) p_.serial.Open(PortSettings());
     p_.serial.Write("RX;\r");
     if (!link_.portOpen) p_.serial.Close();
   } catch (const common::SerialError&) {

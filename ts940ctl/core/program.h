@@ -185,6 +185,7 @@ class Ts940Ctl {
   void WaitForPollOrKey();  // the idle wait of MainLoop
   int TakeReceived();       // reads what is waiting: its count, or -1 on a line error
   void WaitModemLines();    // CTS and DSR, or a device time-out
+  common::SerialSettings PortSettings() const;  // the port as the TS-940S needs it
   void NotePollSent();      // the poll command has just gone out
   // After each poll pass: replied or not; shows the silence notice on row 24
   // after 2 s of polls without a whole reply and clears it at the next one.
