@@ -160,7 +160,7 @@ std::int64_t Ts940Ctl::ServeDueMs() const {
 }
 
 void Ts940Ctl::ServeRequests() {
-  if (server_ == nullptr || !link_.portOpen || !LinkIdle()) return;
+  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
   while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
     RigError result = RigError::kIo;
     try {
