@@ -82,8 +82,9 @@ void Ts940Ctl::StartUp() {
   shown_.status.reset();
   link_.silentSinceMs = -1;
   model_.silent = false;
+  // The server already answers that the status is not known: its start
+  // state, and what ClosePort published before a resumed link error.
   OpenRadioPort();
-  PublishStatus();
   StartupCommands();
   SetKeyboardLock(false);
   link_.receivePause = link_.runPause;
