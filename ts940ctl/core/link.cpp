@@ -186,7 +186,6 @@ void Ts940Ctl::CollectReply() {
     if (keyWaiting) break;
     taken = TakeReceived();
   }
-  link_.collecting = false;
   if (taken >= 0) {
     if (!keyWaiting) link_.replyCollected = true;
     return;
