@@ -46,10 +46,10 @@ struct LinkState {
   // poll and the operations that read an answer take and empty it.
   std::string replyBuffer;
   // The pause within CollectReply that ends a reply: receivePause, which is
-  // the longer start-up pause until the first start-up is done and runPause
+  // the longer start-up pause until the first start-up is done and kRunPause
   // from then on.
+  static constexpr int kRunPause = 15;
   int receivePause = 55;
-  int runPause = 15;
   std::uint64_t linesSent = 0;    // command lines written so far
   std::int64_t lastPollMs = -1;   // when the last poll command went out (-1: none yet)
   std::uint64_t pollLine = 0;     // linesSent just after the last poll command

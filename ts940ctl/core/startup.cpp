@@ -87,7 +87,7 @@ void Ts940Ctl::StartUp() {
   OpenRadioPort();
   StartupCommands();
   SetKeyboardLock(false);
-  link_.receivePause = link_.runPause;
+  link_.receivePause = LinkState::kRunPause;
   MainLoop();
 }
 

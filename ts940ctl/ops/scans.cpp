@@ -81,7 +81,7 @@ void Ts940Ctl::ToggleProgramScan() {
     {
       struct RestorePause {
         LinkState& link;
-        ~RestorePause() { link.receivePause = link.runPause; }
+        ~RestorePause() { link.receivePause = LinkState::kRunPause; }
       } restore{link_};
       link_.receivePause = 20;
       DiscardPendingReply();
