@@ -3,12 +3,9 @@
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
 //   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick]
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -735,31 +732,6 @@ int FreePort() {
   return port;
 }
 
-bool Accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  if (fd >= 0) close(fd);
-  return ok;
-}
-
-// CPU time of a process in ns, all its threads.
-std::int64_t ProcessCpuNs(pid_t pid) {
-  std::int64_t total = 0;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    long long ns = 0;
-    if (std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r")) {
-      if (std::fscanf(f, "%lld", &ns) == 1) total += ns;
-      std::fclose(f);
-    }
-  }
-  return total;
-}
-
 // Moves the simulator's bytes (and the program's screen, when there is one)
 // for up to waitMs.
 void ServiceOnce(ProgramPty* p, SerialSim& serial, int extraFd, int waitMs) {
@@ -788,10 +760,10 @@ std::string WrittenBesidesPolls(const std::vector<SerialSim::Chunk>& traffic) {
 
 // The server's share of a core over `seconds` with no client connected.
 void UnpolledShare(ProgramPty* p, SerialSim& serial, pid_t serverPid, const std::string& label, int seconds) {
-  const std::int64_t cpu0 = ProcessCpuNs(serverPid), t0 = bench::NowUs();
+  const std::int64_t cpu0 = bench::ProcessCpuNs(serverPid), t0 = bench::NowUs();
   const std::int64_t end = t0 + seconds * 1'000'000LL;
   while (bench::NowUs() < end) ServiceOnce(p, serial, -1, 50);
-  const double share = 100.0 * static_cast<double>(ProcessCpuNs(serverPid) - cpu0) /
+  const double share = 100.0 * static_cast<double>(bench::ProcessCpuNs(serverPid) - cpu0) /
                        (static_cast<double>(bench::NowUs() - t0) * 1000.0);
   Result("server." + label + ".unpolled_percent", share);
 }
@@ -879,7 +851,7 @@ void RigctldQueries(sim::Model model, const char* hamlibModel, const std::string
   }
   const std::int64_t end = bench::NowUs() + 20'000'000;
   bool up = false;
-  while (!(up = Accepts(port)) && bench::NowUs() < end) ServiceOnce(nullptr, serial, -1, 50);
+  while (!(up = e2e::LoopbackClient(port).connected()) && bench::NowUs() < end) ServiceOnce(nullptr, serial, -1, 50);
   if (up) {
     UnpolledShare(nullptr, serial, pid, label, idleSeconds);
     ServerQueries(nullptr, serial, port, label, pid, queries, idleSeconds);

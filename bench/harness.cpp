@@ -358,4 +358,28 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::int64_t ProcessCpuNs(int pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::int64_t total = 0;
+  bool found = false;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+    std::ifstream sched(task.path() / "schedstat");
+    long long ns = 0;
+    if (sched >> ns) {
+      total += ns;
+      found = true;
+    }
+  }
+  if (found) return total;
+  std::ifstream stat(proc + "/stat");
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return (utime + stime) * 1'000'000'000LL / sysconf(_SC_CLK_TCK);
+}
+
 }  // namespace bench

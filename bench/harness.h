@@ -150,4 +150,8 @@ class ScratchDir {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 
+// CPU time of a process in ns, all its threads (rigctld has one per client):
+// the sum of /proc/PID/task/*/schedstat, else /proc/PID/stat in clock ticks.
+std::int64_t ProcessCpuNs(int pid);
+
 }  // namespace bench

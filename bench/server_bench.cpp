@@ -23,10 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "bench/harness.h"
 
 namespace {
 
@@ -79,32 +79,6 @@ bool Ask(int fd, const char* command, int lines) {
   return true;
 }
 
-// CPU time of a process in ns, all its threads (rigctld has one per client):
-// the sum of /proc/PID/task/*/schedstat, else /proc/PID/stat in clock ticks.
-std::int64_t CpuNs(int pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::int64_t total = 0;
-  bool found = false;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
-    std::ifstream sched(task.path() / "schedstat");
-    long long ns = 0;
-    if (sched >> ns) {
-      total += ns;
-      found = true;
-    }
-  }
-  if (found) return total;
-  std::ifstream stat(proc + "/stat");
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 1; i <= 15 && stat >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return (utime + stime) * 1'000'000'000LL / sysconf(_SC_CLK_TCK);
-}
-
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5));
@@ -148,7 +122,7 @@ int main(int argc, char** argv) {
   Result(label, "max_ms", Percentile(ms, 1.0));
 
   if (pid > 0 && idleSeconds > 0) {
-    const std::int64_t cpuStart = CpuNs(pid);
+    const std::int64_t cpuStart = bench::ProcessCpuNs(pid);
     const std::int64_t wallStart = NowNs();
     std::int64_t next = wallStart;
     while (NowNs() - wallStart < idleSeconds * 1'000'000'000LL) {
@@ -161,7 +135,7 @@ int main(int argc, char** argv) {
       }
     }
     const double wall = static_cast<double>(NowNs() - wallStart);
-    Result(label, "idle_percent", 100.0 * static_cast<double>(CpuNs(pid) - cpuStart) / wall);
+    Result(label, "idle_percent", 100.0 * static_cast<double>(bench::ProcessCpuNs(pid) - cpuStart) / wall);
   }
   Ask(fd, "q\n", 1);
   close(fd);
