@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -24,6 +23,7 @@
 
 #include "bench/harness.h"
 #include "kenwood/frequency_text.h"
+#include "kenwood/status_report.h"
 #include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/ser2net_server.h"
 
@@ -200,8 +200,8 @@ void Idle() {
     int polls = 0;
     for (const auto& c : serial.traffic) {
       if (!c.fromProgram) continue;
-      for (std::size_t at = c.bytes.find("LK;HD;MS;IF;"); at != std::string::npos;
-           at = c.bytes.find("LK;HD;MS;IF;", at + 1))
+      for (std::size_t at = c.bytes.find(kenwood::kTs940PollCommand); at != std::string::npos;
+           at = c.bytes.find(kenwood::kTs940PollCommand, at + 1))
         ++polls;
     }
     Note("ts940ctl idle: %.4f %% of a core, %d polls in %d s", share, polls, seconds);
@@ -238,6 +238,29 @@ std::vector<double> KeyToWire(ProgramPty& p, SerialSim& serial, const std::strin
   return ms;
 }
 
+// n presses of cursor right in vantrel, each timed to its "ru;": the offset
+// steps up, then the status update it causes runs; cursor left between two
+// of them ("rd;") keeps the offset away from its limit of +1.27 kHz, where
+// cursor right sends nothing.
+std::vector<double> VantrelOffsetSteps(ProgramPty& p, SerialSim& serial, int n) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    auto right = KeyToWire(p, serial, bench::keys::kRight, "ru;", 1, 400);
+    v.insert(v.end(), right.begin(), right.end());
+    KeyToWire(p, serial, bench::keys::kLeft, "rd;", 1, 400);
+  }
+  return v;
+}
+
+// A note and the figures GROUP.KEY.{median,p99,max}_ms of key-to-wire times.
+void ReportKeyToWire(const std::string& group, const std::string& key, const std::vector<double>& v) {
+  Note("%s key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", key.c_str(), Percentile(v, 50),
+       Percentile(v, 99), Percentile(v, 100));
+  Result(group + "." + key + ".median_ms", Percentile(v, 50));
+  Result(group + "." + key + ".p99_ms", Percentile(v, 99));
+  Result(group + "." + key + ".max_ms", Percentile(v, 100));
+}
+
 void KeyWire() {
   int n = gQuick ? 50 : 200;
   ResultText("keywire.presses", std::to_string(n));
@@ -245,32 +268,14 @@ void KeyWire() {
     ScratchDir dir("bench-vantrel");
     SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
     auto p = StartVantrel(dir, serial, false);
-    // Cursor right steps the offset up ("ru;"), then the status update it
-    // causes runs; cursor left between two of them ("rd;") keeps the offset
-    // away from its limit of +1.27 kHz, where cursor right sends nothing.
-    std::vector<double> v;
-    for (int i = 0; i < n; ++i) {
-      auto right = KeyToWire(*p, serial, bench::keys::kRight, "ru;", 1, 400);
-      v.insert(v.end(), right.begin(), right.end());
-      KeyToWire(*p, serial, bench::keys::kLeft, "rd;", 1, 400);
-    }
-    Note("vantrel key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
-         Percentile(v, 100));
-    Result("keywire.vantrel.median_ms", Percentile(v, 50));
-    Result("keywire.vantrel.p99_ms", Percentile(v, 99));
-    Result("keywire.vantrel.max_ms", Percentile(v, 100));
+    ReportKeyToWire("keywire", "vantrel", VantrelOffsetSteps(*p, serial, n));
   }
   if (Have("ts940ctl")) {
     ScratchDir dir("bench-ts940");
     SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
     auto p = StartTs940(dir, serial);
     // Each press from idle: after the five-pass repeat window of the previous one.
-    auto v = KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000);
-    Note("ts940ctl key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(v, 50), Percentile(v, 99),
-         Percentile(v, 100));
-    Result("keywire.ts940ctl.median_ms", Percentile(v, 50));
-    Result("keywire.ts940ctl.p99_ms", Percentile(v, 99));
-    Result("keywire.ts940ctl.max_ms", Percentile(v, 100));
+    ReportKeyToWire("keywire", "ts940ctl", KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000));
   }
 }
 
@@ -297,13 +302,6 @@ void Remote() {
   } const ways[] = {{"pty", false, Ser2netServer::Accepter::kRawTcp},
                     {"raw", true, Ser2netServer::Accepter::kRawTcp},
                     {"rfc2217", true, Ser2netServer::Accepter::kRfc2217}};
-  auto report = [](const std::string& key, const std::vector<double>& v) {
-    Note("%s key->wire: median %.3f ms, p99 %.3f ms, max %.3f ms", key.c_str(), Percentile(v, 50),
-         Percentile(v, 99), Percentile(v, 100));
-    Result("remote." + key + ".median_ms", Percentile(v, 50));
-    Result("remote." + key + ".p99_ms", Percentile(v, 99));
-    Result("remote." + key + ".max_ms", Percentile(v, 100));
-  };
   auto serve = [](const ScratchDir& dir, SerialSim& serial, const Way& way, const char* line) {
     auto server = std::make_unique<Ser2netServer>(serial.Path(), way.accepter, line, dir.Path());
     if (!server->Start()) Die("ser2net did not start: " + server->error());
@@ -316,13 +314,7 @@ void Remote() {
       std::unique_ptr<Ser2netServer> server;
       if (way.network) server = serve(dir, serial, way, "4800n81");
       auto p = StartVantrel(dir, serial, false, server ? server->Url() : "");
-      std::vector<double> v;
-      for (int i = 0; i < n; ++i) {
-        auto right = KeyToWire(*p, serial, bench::keys::kRight, "ru;", 1, 400);
-        v.insert(v.end(), right.begin(), right.end());
-        KeyToWire(*p, serial, bench::keys::kLeft, "rd;", 1, 400);
-      }
-      report(std::string("vantrel.") + way.name, v);
+      ReportKeyToWire("remote", std::string("vantrel.") + way.name, VantrelOffsetSteps(*p, serial, n));
     }
     if (Have("ts940ctl")) {
       ScratchDir dir("bench-ts940");
@@ -336,7 +328,8 @@ void Remote() {
         if (way.accepter == Ser2netServer::Accepter::kRfc2217) deviceArgs.push_back("--no-handshake");
       }
       auto p = StartTs940(dir, serial, deviceArgs);
-      report(std::string("ts940ctl.") + way.name, KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000));
+      ReportKeyToWire("remote", std::string("ts940ctl.") + way.name,
+                      KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000));
     }
   }
 }
@@ -575,7 +568,7 @@ void Display() {
   std::vector<double> ms;
   std::vector<std::int64_t> polls;
   serial.onChunk = [&](const SerialSim::Chunk& c) {
-    if (c.fromProgram && c.bytes.find("LK;HD;MS;IF;") != std::string::npos) polls.push_back(c.us);
+    if (c.fromProgram && c.bytes.find(kenwood::kTs940PollCommand) != std::string::npos) polls.push_back(c.us);
   };
   for (int i = 0; i < n; ++i) {
     std::int64_t hz = 14100000 + (i % 50) * 1000 + (i / 50) * 10;
@@ -750,7 +743,7 @@ void ServiceOnce(ProgramPty* p, SerialSim& serial, int extraFd, int waitMs) {
 // (ts940ctl ends each command line with a carriage return; a poll's bytes
 // may come in more than one chunk).
 std::string WrittenBesidesPolls(const std::vector<SerialSim::Chunk>& traffic) {
-  static const std::string kPoll = "LK;HD;MS;IF;\r";
+  static const std::string kPoll = std::string(kenwood::kTs940PollCommand) + "\r";
   std::string written;
   for (const auto& c : traffic)
     if (c.fromProgram) written += c.bytes;
