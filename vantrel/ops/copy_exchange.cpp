@@ -40,14 +40,7 @@ void Vantrel::CopyToVfo(const CopySnapshot& from, kenwood::Vfo to) {
 
 void Vantrel::CopyToMemory(const CopySnapshot& from, int index) {
   UpdateMemoryEntry(index, from.text);
-  // Entries 0-90 are channels 00-90 (receive); above that the halves of
-  // channels 90-99 alternate, receive at even offsets from 90.
-  int channel = index;
-  auto half = kenwood::MemoryHalf::kReceive;
-  if (index >= 91) {
-    channel = (index - 90) / 2 + 90;
-    if ((index - 90) % 2 != 0) half = kenwood::MemoryHalf::kTransmit;
-  }
+  const auto [channel, half] = EntryChannel(index);
   kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
   // Written back as read but for frequency and mode.
   record.hz = from.hz;

@@ -122,10 +122,8 @@ void Vantrel::LoadTableIntoRadio() {
     const std::string text = ops::Mid(memory_.table[static_cast<std::size_t>(i)], 5, 13);
     // Channel and half follow from the entry's place in the list (for a
     // sound file they are what its label says).
-    const std::string label = MemoryEntryLabel(i);
-    kenwood::MemoryRecord record{
-        .half = label[2] == 't' ? kenwood::MemoryHalf::kTransmit : kenwood::MemoryHalf::kReceive,
-        .channel = {0, std::stoi(label.substr(0, 2))}};
+    const EntryPlace place = EntryChannel(i);
+    kenwood::MemoryRecord record{.half = place.half, .channel = {0, place.channel}};
     // A damaged entry (no frequency, or a mode name that is none of the
     // six nor blank) goes to the transceiver as an empty channel, as does
     // a frequency outside 30 kHz to 30 MHz.

@@ -42,13 +42,21 @@ bool IsUsableMemoryFileName(const std::string& name) {
 
 std::string MemoryEntryLabel(int index) {
   if (index < kFirstSplitChannel) return kenwood::FixedDigits(index, 2) + "f";
-  const int channel = kFirstSplitChannel + (index - 90) / 2;
-  return kenwood::FixedDigits(channel, 2) + ((index - 90) % 2 == 0 ? "r" : "t");
+  const auto [channel, half] = EntryChannel(index);
+  return kenwood::FixedDigits(channel, 2) + (half == kenwood::MemoryHalf::kReceive ? "r" : "t");
 }
 
 std::string ClearedMemoryEntry(int index) { return MemoryEntryLabel(index) + "  0.000.00    "; }
 
 int ChannelIndex(int channel) { return channel < kFirstSplitChannel ? channel : 2 * channel - 90; }
+
+EntryPlace EntryChannel(int index) {
+  if (index < kFirstSplitChannel) return {index, kenwood::MemoryHalf::kReceive};
+  // The halves of channels 90-99 alternate, receive at even offsets from 90.
+  const int offset = index - kFirstSplitChannel;
+  return {kFirstSplitChannel + offset / 2,
+          offset % 2 == 0 ? kenwood::MemoryHalf::kReceive : kenwood::MemoryHalf::kTransmit};
+}
 
 std::string EntryText(std::int64_t hz, kenwood::Mode mode) {
   return kenwood::DisplayFrequency(hz) + " " + std::string(kenwood::PaddedModeName(mode));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kenwood/messages.h"
 #include "kenwood/mode.h"
 
 namespace vantrel {
@@ -30,6 +31,13 @@ std::string ClearedMemoryEntry(int index);
 // Memory-list index of a channel's receive (or only) half: 00-89 their own
 // number, 90-99 at 2n - 90; the transmit half is the next index.
 int ChannelIndex(int channel);
+
+// The other way: the channel (00-99) and half that entry 0-109 stands for.
+struct EntryPlace {
+  int channel = 0;
+  kenwood::MemoryHalf half = kenwood::MemoryHalf::kReceive;
+};
+EntryPlace EntryChannel(int index);
 
 // The 13 characters of an entry after its label and blank: frequency, a
 // blank, mode name.

@@ -139,9 +139,9 @@ std::optional<FieldEntry> CheckField(const Field& field, std::string text) {
       if (text == "M") number = field.currentChannel ? kenwood::FixedDigits(*field.currentChannel, 2) : "";
       if (number.size() == 2 && kenwood::AllDigits(number)) {
         const int n = std::stoi(number);
-        entry.number = n < 90 ? n : 2 * n - 90;
+        entry.number = ChannelIndex(n);
       } else if (number.size() == 3 && number[0] == '9' && IsDigit(number[1]) && number[2] == 'T') {
-        entry.number = 2 * std::stoi(number.substr(0, 2)) - 89;
+        entry.number = ChannelIndex(std::stoi(number.substr(0, 2))) + 1;
       } else {
         return std::nullopt;
       }
