@@ -49,6 +49,17 @@ std::string ModeCommand(Mode mode) { return std::string("MD") + ModeDigit(mode) 
 
 std::string FunctionCommand(Function function) { return std::string("FN") + FunctionDigit(function) + ";"; }
 
+std::optional<Vfo> VfoOf(Function function) {
+  switch (function) {
+    case Function::kVfoA: return Vfo::kA;
+    case Function::kVfoB: return Vfo::kB;
+    case Function::kMemory: break;
+  }
+  return std::nullopt;
+}
+
+Function FunctionOf(Vfo vfo) { return vfo == Vfo::kB ? Function::kVfoB : Function::kVfoA; }
+
 std::optional<VfoFrequency> VfoFrequency::Parse(std::string_view text) {
   if (text.size() != kLength || text[0] != 'F' || (text[1] != 'A' && text[1] != 'B') ||
       text.back() != ';') {

@@ -32,6 +32,9 @@ std::string FunctionCommand(Function function);
 enum class Vfo { kA = 0, kB = 1 };
 
 inline constexpr Vfo OtherVfo(Vfo vfo) { return vfo == Vfo::kA ? Vfo::kB : Vfo::kA; }
+// The VFO a function works on (none for the memory), and the function of a VFO.
+std::optional<Vfo> VfoOf(Function function);
+Function FunctionOf(Vfo vfo);
 
 // "FA" or "FB", 11 digits of hertz, ";": the answer to "FA;"/"FB;" and the
 // command that sets that VFO (14 characters).

@@ -9,19 +9,6 @@ void RadioModel::NoteVfoFrequency(kenwood::Vfo which, std::int64_t hz, std::uint
   known.asOfLine = asOfLine;
 }
 
-std::optional<kenwood::Vfo> VfoOf(kenwood::Function function) {
-  switch (function) {
-    case kenwood::Function::kVfoA: return kenwood::Vfo::kA;
-    case kenwood::Function::kVfoB: return kenwood::Vfo::kB;
-    case kenwood::Function::kMemory: break;
-  }
-  return std::nullopt;
-}
-
-kenwood::Function FunctionOf(kenwood::Vfo vfo) {
-  return vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA;
-}
-
 void ApplyFlags(RadioModel& model, const kenwood::Ts940PollReply& reply) {
   model.lock = reply.lock;
   model.hold = reply.hold;

@@ -69,8 +69,8 @@ struct RadioModel {
 };
 
 // The VFO a function works on (none for the memory), and the function of a VFO.
-std::optional<kenwood::Vfo> VfoOf(kenwood::Function function);
-kenwood::Function FunctionOf(kenwood::Vfo vfo);
+using kenwood::FunctionOf;
+using kenwood::VfoOf;
 
 // The LK, HD and MS answers of a poll reply into the model.
 void ApplyFlags(RadioModel& model, const kenwood::Ts940PollReply& reply);

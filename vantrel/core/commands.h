@@ -24,7 +24,7 @@ inline std::string LowerFunctionCommand(kenwood::Function function) {
   return kenwood::LowerCase(kenwood::FunctionCommand(function));
 }
 inline std::string LowerFunctionCommand(kenwood::Vfo vfo) {
-  return LowerFunctionCommand(vfo == kenwood::Vfo::kB ? kenwood::Function::kVfoB : kenwood::Function::kVfoA);
+  return LowerFunctionCommand(kenwood::FunctionOf(vfo));
 }
 
 // "md1;" to "md6;": the mode of the VFO in use.

@@ -15,16 +15,7 @@ RadioModel::Change RadioModel::TakeReport(const kenwood::IfReport& report) {
   return change;
 }
 
-std::optional<kenwood::Vfo> RadioModel::VfoInUse() const {
-  switch (function()) {
-    case kenwood::Function::kVfoA:
-      return kenwood::Vfo::kA;
-    case kenwood::Function::kVfoB:
-      return kenwood::Vfo::kB;
-    default:
-      return std::nullopt;
-  }
-}
+std::optional<kenwood::Vfo> RadioModel::VfoInUse() const { return kenwood::VfoOf(function()); }
 
 std::optional<int> RadioModel::memoryChannel() const {
   if (!lastReport) return std::nullopt;
