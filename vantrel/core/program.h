@@ -191,6 +191,10 @@ class Vantrel {
   // One wait while LOG or CNTL runs: for its end (endFd), the transceiver's
   // reports (read into the model, not drawn) and the server's set requests.
   void WaitForExternal(int endFd);
+  // The step both of them take after a wait: a status update when the serial
+  // input changed (drawn or only read into the model), a report kept during
+  // an exchange made pending, then the server's sets.
+  void ServeReportsAndSets(bool draw);
 
   // --- ui/main_screen.cpp, ui/title_screen.cpp ---
   void RefreshReadouts();  // the clock row

@@ -33,16 +33,24 @@ void Vantrel::WaitForExternal(int endFd) {
   // The terminal is the command's: reports go into the model only, and
   // a link that fails is noted for the restart that follows the command.
   try {
-    link_.SetSerialTrap(common::TrapState::kOn);
-    if (link_.TakeUpdatePending()) StatusUpdate(false);
-    link_.SetSerialTrap(common::TrapState::kHeld);
-    link_.RequestUpdateForKeptReport();
-    FinishOverdueSets();
-    CarryOutSetRequests(true);
+    ServeReportsAndSets(false);
   } catch (const LinkFailure&) {
     LinkLost();
     link_.SetSerialTrap(common::TrapState::kHeld);
   }
+}
+
+void Vantrel::ServeReportsAndSets(bool draw) {
+  // A change of the serial input runs the status update.
+  link_.SetSerialTrap(common::TrapState::kOn);
+  if (link_.TakeUpdatePending()) StatusUpdate(draw);
+  link_.SetSerialTrap(common::TrapState::kHeld);
+  // A report kept during an exchange is served at the next pass.
+  link_.RequestUpdateForKeptReport();
+
+  // The network server's sets, between exchanges.
+  FinishOverdueSets();
+  CarryOutSetRequests(true);
 }
 
 bool Vantrel::MainLoop() {
@@ -85,16 +93,8 @@ bool Vantrel::MainLoop() {
     // Clock row.
     RefreshReadouts();
 
-    // A change of the serial input runs the status update.
-    link_.SetSerialTrap(TrapState::kOn);
-    if (link_.TakeUpdatePending()) StatusUpdate();
-    link_.SetSerialTrap(TrapState::kHeld);
-    // A report kept during an exchange is served at the next pass.
-    link_.RequestUpdateForKeptReport();
-
-    // The network server's sets, between exchanges.
-    FinishOverdueSets();
-    CarryOutSetRequests(true);
+    // The transceiver's reports, then the network server's sets.
+    ServeReportsAndSets(true);
 
     // Restart.
     if (shellReturned_) return false;
