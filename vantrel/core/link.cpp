@@ -126,20 +126,6 @@ std::size_t Link::SerialWaiting() {
   return n;
 }
 
-std::string Link::SerialRead(std::size_t n) {
-  SerialWaiting();
-  std::string text = inbox_.substr(0, n);
-  inbox_.erase(0, text.size());
-  try {
-    if (text.size() < n && p_.serial.IsOpen()) text += p_.serial.Read(n - text.size());
-  } catch (const common::SerialError& e) {
-    if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
-    LoseDevice();
-  }
-  SerialWaiting();
-  return text;
-}
-
 void Link::TakeSerialInput() {
   if (!p_.serial.IsOpen()) return;
   try {
@@ -281,7 +267,8 @@ std::optional<kenwood::IfReport> Link::AwaitReport() {
 
 void Link::TimeOut() {
   TakeSerialInput();
-  SerialRead(inbox_.size());
+  inbox_.clear();
+  SerialWaiting();
   keptReport_.reset();
   throw LinkFailure(device_.empty() ? "the simulated TS-440S has not responded"
                                     : "the TS-440S has not responded on " + device_);

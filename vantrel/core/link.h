@@ -108,7 +108,6 @@ class Link {
 
  private:
   std::size_t SerialWaiting();
-  std::string SerialRead(std::size_t n);
   void TakeSerialInput();
   // Drops what cannot begin a report from the front of the input.
   void DropNoise();
