@@ -182,6 +182,10 @@ class Vantrel {
   }
   void SendPlain(std::string_view command) { link_.SendPlain(command); }
   void SendWithLineEnd(std::string_view command) { link_.SendWithLineEnd(command); }
+  // One memory channel half read, changed by `edit` and written back as a
+  // memory write ("Mw"); returns the record as written. Throws LinkFailure.
+  kenwood::MemoryRecord RewriteMemory(kenwood::MemoryHalf half, int channel,
+                                      const std::function<void(kenwood::MemoryRecord&)>& edit);
 
   // --- ui/main_loop.cpp ---
   // Runs passes until QUIT (returns true) or a restart is due (returns false).

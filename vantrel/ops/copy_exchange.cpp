@@ -41,11 +41,11 @@ void Vantrel::CopyToVfo(const CopySnapshot& from, kenwood::Vfo to) {
 void Vantrel::CopyToMemory(const CopySnapshot& from, int index) {
   UpdateMemoryEntry(index, from.text);
   const auto [channel, half] = EntryChannel(index);
-  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
   // Written back as read but for frequency and mode.
-  record.hz = from.hz;
-  record.mode = from.mode;
-  SendPlain(record.Encode("Mw"));
+  RewriteMemory(half, channel, [&](kenwood::MemoryRecord& record) {
+    record.hz = from.hz;
+    record.mode = from.mode;
+  });
 }
 
 void Vantrel::CopyExchange() {

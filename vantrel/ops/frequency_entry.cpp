@@ -54,13 +54,13 @@ void Vantrel::SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz) {
 }
 
 void Vantrel::RewriteMemoryFrequency(kenwood::MemoryHalf half, int channel, std::int64_t hz) {
-  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
-  if (record.mode == kenwood::Mode::kNone) record.mode = kenwood::Mode::kLsb;  // an empty channel gets LSB
-  // Written back as read but for the frequency; the receive half as bank 0.
-  record.half = half;
-  if (half == kenwood::MemoryHalf::kReceive) record.channel.bank = 0;
-  record.hz = hz;
-  SendPlain(record.Encode("Mw"));
+  const kenwood::MemoryRecord record = RewriteMemory(half, channel, [&](kenwood::MemoryRecord& r) {
+    if (r.mode == kenwood::Mode::kNone) r.mode = kenwood::Mode::kLsb;  // an empty channel gets LSB
+    // Written back as read but for the frequency; the receive half as bank 0.
+    r.half = half;
+    if (half == kenwood::MemoryHalf::kReceive) r.channel.bank = 0;
+    r.hz = hz;
+  });
   UpdateMemoryEntry(ChannelIndex(channel) + static_cast<int>(half), EntryText(hz, record.mode));
 }
 

@@ -163,6 +163,14 @@ void Vantrel::UpdateMemoryEntry(int entryIndex, const std::string& entryText) {
   if (const auto at = MemoryListPlace(entryIndex, memory_.page)) p_.screen.PrintAt(at->row, at->column + 4, text);
 }
 
+kenwood::MemoryRecord Vantrel::RewriteMemory(kenwood::MemoryHalf half, int channel,
+                                             const std::function<void(kenwood::MemoryRecord&)>& edit) {
+  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
+  edit(record);
+  SendPlain(record.Encode("Mw"));
+  return record;
+}
+
 void Vantrel::ReadRadioMemories() {
   // Filled into a copy: a time-out part-way leaves the list as it was.
   std::array<std::string, kMemoryEntries> table = memory_.table;

@@ -65,14 +65,14 @@ void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
 }
 
 void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {
-  kenwood::MemoryRecord record = SendCommand<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
-  // An empty channel (nothing from 10 MHz to 10 Hz) has no frequency to
-  // keep: its megahertz and kilohertz digits become 3.995 MHz.
-  if (kenwood::FrequencyField(record.hz) == "0000000") record.hz += 3'995'000;
-  // Written back as read but for the mode.
-  record.half = half;
-  record.mode = mode;
-  SendPlain(record.Encode("Mw"));
+  const kenwood::MemoryRecord record = RewriteMemory(half, channel, [&](kenwood::MemoryRecord& r) {
+    // An empty channel (nothing from 10 MHz to 10 Hz) has no frequency to
+    // keep: its megahertz and kilohertz digits become 3.995 MHz.
+    if (kenwood::FrequencyField(r.hz) == "0000000") r.hz += 3'995'000;
+    // Written back as read but for the mode.
+    r.half = half;
+    r.mode = mode;
+  });
   UpdateMemoryEntry(ChannelIndex(channel) + static_cast<int>(half), EntryText(record.hz, record.mode));
 }
 
