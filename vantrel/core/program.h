@@ -295,6 +295,8 @@ class Vantrel {
     std::int64_t deadlineMs;
   };
   std::vector<AwaitedSet> awaitedSets_;
+  // Answers with `result` the awaited sets that `done` picks, and drops them.
+  void FinishAwaitedSets(const std::function<bool(const AwaitedSet&)>& done, hamlib_net::RigError result);
   int lastFieldRow_ = 0;        // an operation's messages go below its last field
   std::string exitMessage_;
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -88,8 +87,7 @@ void Vantrel::Publish(const RadioModel& model) {
 void Vantrel::LinkLost() {
   linkLive_ = false;
   PublishModel();
-  if (options_.server == nullptr) return;
-  for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) options_.server->Finish(set.id, RigError::kIo);
+  FinishAwaitedSets([](const AwaitedSet&) { return true; }, RigError::kIo);
 }
 
 void Vantrel::CarryOutSetRequests(bool reportsOn) {
@@ -136,19 +134,19 @@ void Vantrel::PublishAsked() {
 void Vantrel::FinishShownSets() {
   if (options_.server == nullptr || awaitedSets_.empty()) return;
   const hamlib_net::RadioSnapshot radio = SnapshotOf(model_);
-  std::erase_if(awaitedSets_, [&](const AwaitedSet& set) {
-    if (!Shows(radio, set.request)) return false;
-    options_.server->Finish(set.id, RigError::kOk);
-    return true;
-  });
+  FinishAwaitedSets([&](const AwaitedSet& set) { return Shows(radio, set.request); }, RigError::kOk);
 }
 
 void Vantrel::FinishOverdueSets() {
-  if (options_.server == nullptr || awaitedSets_.empty()) return;
   const std::int64_t now = p_.clock.NowMs();
+  FinishAwaitedSets([&](const AwaitedSet& set) { return set.deadlineMs <= now; }, RigError::kOk);
+}
+
+void Vantrel::FinishAwaitedSets(const std::function<bool(const AwaitedSet&)>& done, RigError result) {
+  if (options_.server == nullptr || awaitedSets_.empty()) return;
   std::erase_if(awaitedSets_, [&](const AwaitedSet& set) {
-    if (set.deadlineMs > now) return false;
-    options_.server->Finish(set.id, RigError::kOk);
+    if (!done(set)) return false;
+    options_.server->Finish(set.id, result);
     return true;
   });
 }

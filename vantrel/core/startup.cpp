@@ -185,11 +185,7 @@ void Vantrel::RestartProgram() {
   restarted_ = true;
   // Sets that went out before the restart are not kept waiting through the
   // start-up for a report.
-  if (options_.server != nullptr) {
-    for (const AwaitedSet& set : std::exchange(awaitedSets_, {})) {
-      options_.server->Finish(set.id, hamlib_net::RigError::kOk);
-    }
-  }
+  FinishAwaitedSets([](const AwaitedSet&) { return true; }, hamlib_net::RigError::kOk);
   // Nothing of the old run may fire into the new one.
   link_.Close();
   if (memoryFile_.IsOpen()) memoryFile_.Close();
