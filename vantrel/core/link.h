@@ -93,7 +93,6 @@ class Link {
   // Serial-arrival trap: while on or held, any change of the number of
   // characters waiting marks a status update as pending.
   void SetSerialTrap(common::TrapState state);
-  common::TrapState SerialTrap() const { return serialTrap_; }
   bool UpdatePending() const { return updatePending_; }
   // The pending update, cleared; true when there was one.
   bool TakeUpdatePending();

@@ -61,8 +61,6 @@ struct RadioModel {
   int offsetHz() const { return status ? status->offsetHz : 0; }
   bool rit() const { return status && status->rit; }
   bool xit() const { return status && status->xit; }
-  bool transmitting() const { return status && status->transmitting; }
-  bool scan() const { return status && status->scan; }
   VfoState& vfoState(kenwood::Vfo v) { return vfo[static_cast<std::size_t>(v)]; }
   const VfoState& vfoState(kenwood::Vfo v) const { return vfo[static_cast<std::size_t>(v)]; }
   // The status, made up of defaults before the first report, for the

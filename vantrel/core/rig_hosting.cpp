@@ -38,7 +38,8 @@ hamlib_net::RadioSnapshot SnapshotOf(const RadioModel& model) {
   hamlib_net::RadioSnapshot r;
   const VfoState& a = model.vfoState(kenwood::Vfo::kA);
   const VfoState& b = model.vfoState(kenwood::Vfo::kB);
-  if (!model.StatusReceived() || !model.status || !a.hz || !b.hz) return r;
+  // A status update's report has set the status as well.
+  if (!model.StatusReceived() || !a.hz || !b.hz) return r;
   const kenwood::IfReport& status = *model.status;
   r.statusKnown = true;
   r.vfoA = {*a.hz, ToHamlib(a.mode)};
