@@ -47,7 +47,7 @@ std::vector<std::string> MemoryFileListing() {
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> lines;
-  for (const auto& stem : names) lines.push_back(ops::Padded(stem, 8) + " MRY");
+  for (const auto& stem : names) lines.push_back(Padded(stem, 8) + " MRY");
   lines.push_back("        " + std::to_string(names.size()) + " file(s)");
   return lines;
 }

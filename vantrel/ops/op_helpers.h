@@ -16,11 +16,6 @@ inline std::string Mid(const std::string& text, std::size_t position, std::size_
   return out;
 }
 
-inline std::string Padded(std::string text, std::size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
 // A memory channel as the prompts show it ("05"); "" when none is known.
 inline std::string ChannelText(std::optional<int> channel) {
   return channel ? kenwood::FixedDigits(*channel, 2) : "";

@@ -10,17 +10,10 @@ namespace vantrel {
 
 namespace {
 
-std::string Repeat(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
-
 constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
 constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
 constexpr char kTeeRight = '\xCC', kTeeLeft = '\xB9', kTeeDown = '\xCB', kTeeUp = '\xCA';
 constexpr char kThin = '\xB3';
-
-std::string Padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
 
 }  // namespace
 

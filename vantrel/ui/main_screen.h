@@ -2,11 +2,21 @@
 // edges are given inclusively) and the places of the memory list.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "common/screen.h"
 
 namespace vantrel {
+
+// n copies of c (a rule, a run of blanks), and text cut or blank padded to
+// a width.
+inline std::string Repeat(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+inline std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
 
 struct Box {
   int top = 0;

@@ -4,6 +4,7 @@
 
 #include "kenwood/digits.h"
 #include "kenwood/frequency_text.h"
+#include "vantrel/ui/main_screen.h"
 
 namespace vantrel {
 
@@ -28,8 +29,6 @@ namespace {
 
 constexpr char kRule = '\xC4';
 constexpr int kRuleLabel = 3;
-
-std::string Repeat(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
 // The increment line: which of RIT and XIT are on, and the offset as
 // "+0.12" (sign and kilohertz with two decimals).
