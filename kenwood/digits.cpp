@@ -24,4 +24,9 @@ std::string FixedDigits(std::int64_t value, int width) {
   return text;
 }
 
+std::optional<bool> SwitchFromDigit(char digit) {
+  if (digit != '0' && digit != '1') return std::nullopt;
+  return digit == '1';
+}
+
 }  // namespace kenwood

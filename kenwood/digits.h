@@ -19,4 +19,7 @@ std::optional<std::int64_t> DigitsValue(std::string_view text);
 // that does not fit is clamped to 0 or to the largest the width holds.
 std::string FixedDigits(std::int64_t value, int width);
 
+// A switch as one digit: '1' on, '0' off, nothing else.
+std::optional<bool> SwitchFromDigit(char digit);
+
 }  // namespace kenwood

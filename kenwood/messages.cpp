@@ -10,8 +10,9 @@ namespace kenwood {
 namespace {
 
 std::optional<MemoryHalf> HalfFromDigit(char c) {
-  if (c != '0' && c != '1') return std::nullopt;
-  return c == '1' ? MemoryHalf::kTransmit : MemoryHalf::kReceive;
+  const auto transmit = SwitchFromDigit(c);
+  if (!transmit) return std::nullopt;
+  return *transmit ? MemoryHalf::kTransmit : MemoryHalf::kReceive;
 }
 
 char HalfDigit(MemoryHalf half) { return half == MemoryHalf::kTransmit ? '1' : '0'; }
@@ -41,8 +42,8 @@ std::string SwitchText(std::string_view letters, bool on) {
 }
 
 std::optional<bool> ParseSwitchArgument(std::string_view argument) {
-  if (argument != "0" && argument != "1") return std::nullopt;
-  return argument == "1";
+  if (argument.size() != 1) return std::nullopt;
+  return SwitchFromDigit(argument[0]);
 }
 
 std::string ModeCommand(Mode mode) { return std::string("MD") + ModeDigit(mode) + ";"; }

@@ -4,6 +4,10 @@ namespace kenwood {
 
 namespace {
 
+// The three-character names of digits 0-6 one after the other, blank for
+// none: the table the TS-440S controller shows and stores modes from.
+constexpr std::string_view kModeNameTable = "   LSBUSBCW FM AM FSK";
+
 int Index(Mode mode) {
   const int i = static_cast<int>(mode);
   return i >= 0 && i <= 6 ? i : 0;

@@ -15,10 +15,6 @@ enum class Mode { kNone = 0, kLsb = 1, kUsb = 2, kCw = 3, kFm = 4, kAm = 5, kFsk
 inline constexpr std::array<Mode, 6> kModes = {Mode::kLsb, Mode::kUsb, Mode::kCw,
                                                Mode::kFm,  Mode::kAm,  Mode::kFsk};
 
-// The three-character names of digits 0-6 one after the other, blank for
-// none: the table the TS-440S controller shows and stores modes from.
-inline constexpr std::string_view kModeNameTable = "   LSBUSBCW FM AM FSK";
-
 char ModeDigit(Mode mode);                    // '0'-'6'
 std::optional<Mode> ModeFromDigit(char digit);  // '0'-'6', nothing else
 

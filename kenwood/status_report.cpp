@@ -9,11 +9,6 @@ namespace kenwood {
 
 namespace {
 
-std::optional<bool> Switch(char c) {
-  if (c != '0' && c != '1') return std::nullopt;
-  return c == '1';
-}
-
 char SwitchDigit(bool on) { return on ? '1' : '0'; }
 
 template <std::size_t N>
@@ -26,7 +21,7 @@ std::array<char, N> Chars(std::string_view text) {
 // One flag answer of the poll reply: two letters, the digit, ";".
 std::optional<bool> FlagAnswer(std::string_view text, std::string_view letters) {
   if (text.substr(0, 2) != letters || text[3] != ';') return std::nullopt;
-  return Switch(text[2]);
+  return SwitchFromDigit(text[2]);
 }
 
 // The controller's reading of one digit: its value, or none for anything else.
@@ -52,15 +47,15 @@ std::optional<IfReport> IfReport::Parse(std::string_view t) {
   // Positions below are 0-based: field p of the layout is t[p - 1].
   auto frequency = ParseWireFrequency(t.substr(2, 11));
   auto offset = ParseOffsetText(t.substr(18, 5));
-  auto rit = Switch(t[23]);
-  auto xit = Switch(t[24]);
+  auto rit = SwitchFromDigit(t[23]);
+  auto xit = SwitchFromDigit(t[24]);
   auto bank = DigitsValue(t.substr(25, 1));
   auto channel = DigitsValue(t.substr(26, 2));
-  auto transmitting = Switch(t[28]);
+  auto transmitting = SwitchFromDigit(t[28]);
   auto mode = ModeFromDigit(t[29]);
   auto function = FunctionFromDigit(t[30]);
-  auto scan = Switch(t[31]);
-  auto split = Switch(t[32]);
+  auto scan = SwitchFromDigit(t[31]);
+  auto split = SwitchFromDigit(t[32]);
   if (!frequency || !offset || !rit || !xit || !bank || !channel || !transmitting || !mode ||
       !function || !scan || !split) {
     return std::nullopt;
