@@ -33,8 +33,13 @@ void TrapKeyboard::Classify(const std::string& key) {
   queue_.push_back(key);
 }
 
-void TrapKeyboard::Pump() {
-  for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) Classify(key);
+bool TrapKeyboard::Pump() {
+  bool took = false;
+  for (std::string key = source_.ReadKey(); !key.empty(); key = source_.ReadKey()) {
+    Classify(key);
+    took = true;
+  }
+  return took;
 }
 
 std::string TrapKeyboard::ReadKey() {

@@ -78,8 +78,9 @@ class TrapKeyboard {
 
   // One key text, or "".
   std::string ReadKey();
-  // Takes every key waiting at the source and classifies it.
-  void Pump();
+  // Takes every key waiting at the source and classifies it; true when it
+  // took any.
+  bool Pump();
   // True when a key (or label character) is waiting for ReadKey.
   bool KeyWaiting();
 

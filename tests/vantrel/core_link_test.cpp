@@ -245,5 +245,33 @@ TEST_F(LinkTest, TimeOutAtAnyStartUpReadAbandonsTheStart) {
   }
 }
 
+// A key or a report that came after the program last looked but before the
+// wait began ends the wait at once, as one that comes during it does; with
+// nothing new, the wait lasts until its deadline.
+TEST(LinkWaitTest, InputThatCameBeforeTheWaitEndsItAtOnce) {
+  common::testing::VirtualPlatform platform;
+  common::TrapKeyboard keyboard(platform.keys, platform.screen);
+  Link link(platform.platform, keyboard);
+  link.Open("");
+  platform.clock.Grant(10'000);
+
+  platform.keys.Type("x");
+  std::int64_t start = platform.clock.NowMs();
+  link.Wait(start + 1000);
+  EXPECT_EQ(platform.clock.NowMs(), start) << "a key";
+  EXPECT_EQ(keyboard.ReadKey(), "x");
+
+  link.SetSerialTrap(common::TrapState::kHeld);
+  platform.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0'));
+  start = platform.clock.NowMs();
+  link.Wait(start + 1000);
+  EXPECT_EQ(platform.clock.NowMs(), start) << "a report";
+  EXPECT_TRUE(link.TakeUpdatePending());
+
+  start = platform.clock.NowMs();
+  link.Wait(start + 1000);
+  EXPECT_EQ(platform.clock.NowMs(), start + 1000) << "nothing new";
+}
+
 }  // namespace
 }  // namespace vantrel::testing

@@ -75,8 +75,14 @@ void Link::Close() {
 }
 
 void Link::Wait(std::int64_t deadlineMs) {
-  keyboard_.Pump();
+  // Input that came since the caller last looked is taken by this first
+  // look, and the clock's wait would no longer see it: a key taken, or a
+  // serial count or noise that changed, ends the wait at once.
+  const bool keyTaken = keyboard_.Pump();
+  const std::size_t serialSeen = serialSeen_;
+  const std::uint64_t noiseDropped = noiseDropped_;
   SerialWaiting();
+  if (keyTaken || serialSeen_ != serialSeen || noiseDropped_ != noiseDropped) return;
   p_.clock.WaitUntil(deadlineMs);
   keyboard_.Pump();
   SerialWaiting();
@@ -230,6 +236,8 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
       // fragment or anything else is dropped.
       if (report) KeepReport(*message);
     }
+    // The messages taken are counted here, so that Wait ends early only
+    // for input that comes after them.
     SerialWaiting();
     const std::int64_t now = p_.clock.NowMs();
     if (now >= guard) TimeOut();

@@ -54,7 +54,8 @@ class Link {
   void Close();
 
   // Waits until deadlineMs (monotonic) or until a key or serial input
-  // arrives, whichever is first; keys are taken into the trap keyboard and
+  // arrives, whichever is first (input that came before the call and has not
+  // been looked at ends it at once); keys are taken into the trap keyboard and
   // the serial count is noted for the serial-arrival trap. Every wait of the
   // program goes through here; callers loop.
   void Wait(std::int64_t deadlineMs);
