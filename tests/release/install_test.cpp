@@ -29,7 +29,7 @@ TEST(Install, PutsProgramsPagesAndDocumentationUnderThePrefix) {
     EXPECT_EQ(unpacked.status, 0);
     EXPECT_EQ(unpacked.output, ReadFile(std::string(SOURCE_DIR) + "/docs/man/" + program + ".1"));
   }
-  for (const char* doc : {"README.md", "copyright", "changelog.gz"}) {
+  for (const char* doc : {"README.md", "departures.md", "copyright", "changelog.gz"}) {
     EXPECT_TRUE(IsFile(prefix.File(std::string("share/doc/" PACKAGE_NAME "/") + doc))) << doc;
   }
 }
