@@ -63,6 +63,7 @@ std::string UsageText(const AppInfo& info) {
     u += "  " + option.name + " " + option.valueName + "\n";
     u += "                  " + option.help + "\n";
   }
+  u += info.extraUsage;
   u += "  --version       print the version and exit\n";
   u += "  --help          print this help and exit\n";
   return u;

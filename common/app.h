@@ -34,6 +34,7 @@ struct AppInfo {
   bool hasNoHandshake = false;  // offers --no-handshake
   bool hasListen = false;       // offers --listen (a Hamlib NET rigctl server)
   std::vector<ValueOption> valueOptions = {};  // the program's own options
+  std::string extraUsage = {};  // usage lines of options parsed before ParseCommandLine
 };
 
 struct AppOptions {

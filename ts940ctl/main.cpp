@@ -7,13 +7,18 @@
 #include "common/app.h"
 #include "hamlib_net/rig_server.h"
 #include "sim/sim_link.h"
+#include "ts940ctl/batch/memory_backup.h"
 #include "ts940ctl/core/program.h"
 
 int main(int argc, char** argv) {
-  const common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
-                             "/dev/ttyS0", true, true};
+  common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
+                       "/dev/ttyS0", true, true};
+  info.valueOptions = {{"--save-memory", "FILE", "read the 40 memory channels into a CHIRP CSV file (- stdout)", ""},
+                       {"--load-memory", "FILE", "write and verify the channels a CHIRP CSV file lists (- stdin)", ""}};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
+  // The memory backup runs without the full screen.
+  if (auto rc = ts940ctl::RunMemoryBatch(opts)) return *rc;
   // The server's port is bound before the terminal is taken: a port that
   // cannot be had ends the program with one line on stderr.
   std::optional<common::TcpListener> listener;

@@ -9,6 +9,7 @@
 #include "hamlib_net/rig_caps.h"
 #include "hamlib_net/rig_server.h"
 #include "sim/sim_link.h"
+#include "vantrel/batch/memory_csv.h"
 #include "vantrel/core/program.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
                        "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def", false, true};
   info.valueOptions = {{"--log-command", "CMD", "command line that F7 (LOG) runs (default: LOG)", "LOG"},
                        {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"}};
+  info.extraUsage = vantrel::kMemoryCsvUsage;
+  // The memory file conversions run without the full screen and the radio.
+  if (auto code = vantrel::RunMemoryCsvCommand(argc, argv, info)) return *code;
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
 
