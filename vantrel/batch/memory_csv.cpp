@@ -19,6 +19,8 @@ constexpr std::size_t kFileLength = kRecordLength * kMemoryEntries;
 
 void Say(const std::string& text) { std::fprintf(stderr, "vantrel: %s\n", text.c_str()); }
 
+std::string Channels(std::size_t n) { return std::to_string(n) + (n == 1 ? " channel" : " channels"); }
+
 bool EndsWithMry(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -132,7 +134,7 @@ int ExportMemoryCsv(const std::string& memoryFile, const std::string& csvFile) {
     for (const auto& c : *channels)
       if (auto row = kenwood::Ts440Row(c)) rows.push_back(*row);
     common::WriteWholeOutput(csvFile, kenwood::ChirpCsvText(rows));
-    Say(std::to_string(rows.size()) + " channels of " + memoryFile + " written to " + common::OutputName(csvFile));
+    Say(Channels(rows.size()) + " of " + memoryFile + " written to " + common::OutputName(csvFile));
     return 0;
   } catch (const common::FileError& e) {
     Say(e.what());
@@ -169,7 +171,7 @@ int ImportMemoryCsv(const std::string& csvFile, const std::string& memoryFile, b
       return 1;
     }
     common::WriteWholeOutput(memoryFile, MemoryFileContents(channels));
-    Say(std::to_string(channels.size()) + " channels of " + name + " written to " + memoryFile);
+    Say(Channels(channels.size()) + " of " + name + " written to " + memoryFile);
     return 0;
   } catch (const common::FileError& e) {
     Say(e.what());
