@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -887,11 +887,67 @@ void Server() {
   if (!haveRigctld) ResultText("server.rigctld", "not-installed");
 }
 
+
+// ------------------------------------------- ts940ctl memory backup as CSV
+
+// 40 channels, every mode in turn, all different from the simulator's.
+std::string FortyChannelCsv() {
+  static const char* const kModes[] = {"LSB", "USB", "CW", "FM", "AM", "RTTY"};
+  std::string csv = "Location,Frequency,Mode\n";
+  for (int i = 0; i < 40; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%d,%d.%06d,%s\n", i, 1 + i % 29, 12340 + i * 10, kModes[i % 6]);
+    csv += row;
+  }
+  return csv;
+}
+
+// One batch run to its end; the window runs from the first command byte to
+// the last answer byte.
+void MemoryCsvRun(const std::string& what, const std::vector<std::string>& args, const std::string& csv) {
+  ScratchDir dir("bench-memcsv");
+  SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+  serial.record = true;
+  if (!csv.empty()) bench::WriteFile(dir.File("in.csv"), csv);
+  std::vector<std::string> argv = {gBinDir + "/ts940ctl", "--device", serial.Path()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::int64_t startUs = bench::NowUs();
+  ProgramPty p(argv, dir.Path());
+  if (!RunUntil(p, &serial, [&] { return !p.Alive(); }, 60000)) Die("ts940ctl " + what + " did not end", &p);
+  const double processMs = static_cast<double>(bench::NowUs() - startUs) / 1000.0;
+  if (!WIFEXITED(p.ExitStatus()) || WEXITSTATUS(p.ExitStatus()) != 0) Die("ts940ctl " + what + " failed", &p);
+  const auto& t = serial.traffic;
+  std::size_t first = t.size(), last = 0;
+  int answers = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].fromProgram && first == t.size()) first = i;
+    if (!t[i].fromProgram) last = i;
+    if (t[i].fromProgram)
+      for (std::size_t at = t[i].bytes.find("MR"); at != std::string::npos; at = t[i].bytes.find("MR", at + 1)) ++answers;
+  }
+  if (first == t.size() || last <= first) Die("no exchange seen in ts940ctl " + what);
+  const Window w = Measure(t, first, last, serial.Link().CharMs(), answers, t[first].us);
+  Note("ts940ctl %s: %d answers, %zu bytes, %.1f ms wall, %.1f ms line -> ratio %.4f; %.1f ms from start to exit",
+       what.c_str(), answers, w.bytes, w.wallMs, w.lineMs, w.ratio, processMs);
+  Result("memcsv." + what + ".answers", answers);
+  Result("memcsv." + what + ".bytes", static_cast<double>(w.bytes));
+  Result("memcsv." + what + ".wall_ms", w.wallMs);
+  Result("memcsv." + what + ".line_ms", w.lineMs);
+  Result("memcsv." + what + ".ratio", w.ratio);
+  Result("memcsv." + what + ".process_ms", processMs);
+}
+
+void MemoryCsv() {
+  if (!Have("ts940ctl")) return;
+  MemoryCsvRun("save", {"--save-memory", "out.csv"}, "");
+  MemoryCsvRun("load", {"--load-memory", "in.csv"}, FortyChannelCsv());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -919,5 +975,6 @@ int main(int argc, char** argv) {
   if (all || what == "memory") Memory();
   if (all || what == "flood") Flood();
   if (all || what == "server") Server();
+  if (all || what == "memcsv") MemoryCsv();
   return 0;
 }

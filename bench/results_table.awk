@@ -93,4 +93,21 @@ END {
     print ""
     print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
   }
+  if (has("memcsv.save.ratio") || has("memcsv.load.ratio")) {
+    print ""
+    print "## ts940ctl memory backup as CHIRP CSV (`--save-memory`, `--load-memory` of 40 channels)"
+    print ""
+    print "Wall time from the first command byte to the last answer byte, beside the line time of the bytes exchanged plus the 5 ms answer latency per answer (as in section 3)."
+    print ""
+    print "| run | answers | bytes | wall | line + latency | ratio | goal | | from start to exit | at F9 by hand (estimate) |"
+    print "|---|---|---|---|---|---|---|---|---|---|"
+    split("save load", runs, " ")
+    names["save"] = "save: 40 reads \"MR0bcc;\""; names["load"] = "load: 40 writes \"MW...\" each read back"
+    hand["save"] = "about 10 min (F1, F3/F5 to each channel, read and note it)"
+    hand["load"] = "about 10 min (F9, N, bank, channel, frequency, Enter, mode: some 15 s each)"
+    for (i = 1; i <= 2; ++i) {
+      k = "memcsv." runs[i]
+      print "| " names[runs[i]] " | " num(k ".answers", 0) " | " num(k ".bytes", 0) " | " num(k ".wall_ms", 1) " ms | " num(k ".line_ms", 1) " ms | " num(k ".ratio", 4) " | <= 1.05 | " verdict(k ".ratio", 1.05, 0) " | " num(k ".process_ms", 1) " ms | " hand[runs[i]] " |"
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "common/files.h"
 
@@ -69,6 +70,40 @@ void WriteWholeOutput(const std::string& name, std::string_view contents) {
       throw FileError(OutputName(name), errno);
     }
     done += static_cast<std::size_t>(n);
+  }
+}
+
+void WriteNewFileAtomically(const std::string& name, std::string_view contents) {
+  const std::size_t slash = name.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string temp = name + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw FileError(name, errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int err = ::fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
+  for (std::size_t done = 0; !err && done < contents.size();) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  // link() refuses a name that exists, where rename() would replace it. A
+  // file system without hard links (FAT) gets the check and the rename.
+  if (!err && ::link(temp.c_str(), name.c_str()) != 0) {
+    err = errno;
+    if (err == EPERM || err == EOPNOTSUPP) {
+      struct stat st {};
+      err = ::lstat(name.c_str(), &st) == 0 ? EEXIST : ::rename(temp.c_str(), name.c_str()) != 0 ? errno : 0;
+    }
+  }
+  ::unlink(temp.c_str());
+  if (err) throw FileError(name, err);
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 

@@ -17,6 +17,10 @@ std::string ReadBoundedInput(const std::string& name, std::size_t limit, bool& o
 // (WriteFileAtomically). Throws FileError.
 void WriteWholeOutput(const std::string& name, std::string_view contents);
 
+// Writes a file that must not exist yet, as WriteFileAtomically does but
+// never over a file that appeared meanwhile: FileError with EEXIST then.
+void WriteNewFileAtomically(const std::string& name, std::string_view contents);
+
 // The name as messages show it: "standard input"/"standard output" for "-".
 std::string InputName(const std::string& name);
 std::string OutputName(const std::string& name);

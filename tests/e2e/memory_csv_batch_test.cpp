@@ -97,6 +97,23 @@ TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
   // No temporary file is left beside it.
   EXPECT_EQ(RunProgram({"/bin/ls", dir.path()}, 5000).output, "old.csv\n");
 
+
+  // Loading stops at the first channel that is not answered, and says how
+  // far it came.
+  std::string forty = "Location,Frequency,Mode\n";
+  for (int i = 0; i < 40; ++i) forty += std::to_string(i) + ",7.0" + std::to_string(i % 10) + ",CW\n";
+  WriteFile(dir.File("forty.csv"), forty);
+  const std::size_t writes = Count(sim.Received(), "MW");
+  BackgroundProcess load;
+  load.Start({BinPath("ts940ctl"), "--device", sim.device(), "--load-memory", dir.File("forty.csv")});
+  ASSERT_TRUE(sim.WaitForReceived([&](const std::string& r) { return Count(r, "MW") >= writes + 5; }, 10000));
+  ASSERT_EQ(::kill(sim.pid(), SIGSTOP), 0);
+  const int loadStatus = load.WaitExit(10000);
+  ::kill(sim.pid(), SIGCONT);
+  EXPECT_EQ(loadStatus, 1) << load.Output();
+  EXPECT_NE(load.Output().find(" of 40 channels were written and verified before\n"), std::string::npos)
+      << load.Output();
+
   // A device that is not there: one line, exit 1.
   RunResult missing =
       RunProgram({BinPath("ts940ctl"), "--device", dir.File("none"), "--save-memory", dir.File("x.csv")}, 10000);

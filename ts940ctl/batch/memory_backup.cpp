@@ -147,15 +147,20 @@ BatchResult LoadMemory(common::SerialPort& port, common::Clock& clock, const Mem
   MemoryLink link(port, clock, options);
   if (!link.Open()) return {1, link.error()};
   int done = 0;
+  // A failure part-way says how far the load came.
+  const auto failed = [&](const std::string& why) {
+    return BatchResult{1, why + "; " + std::to_string(done) + " of " + std::to_string(rows.size()) +
+                              " channels were written and verified before"};
+  };
   for (const kenwood::ChirpChannel& row : rows) {
     const kenwood::MemoryRecord wanted{.channel = kenwood::Ts940ChannelAt(row.location), .hz = row.hz, .mode = row.mode};
-    if (!link.Write(wanted)) return {1, link.error()};
+    if (!link.Write(wanted)) return failed(link.error());
     const auto back = link.Read(wanted.channel);
-    if (!back) return {1, link.error()};
+    if (!back) return failed(link.error());
     if (back->hz != wanted.hz || back->mode != wanted.mode) {
-      return {1, "channel " + ChannelName(wanted.channel) + " reads back as " + Contents(back->hz, back->mode) +
-                     " after writing " + Contents(wanted.hz, wanted.mode) + " (" + name + ":" +
-                     std::to_string(row.line) + ")"};
+      return failed("channel " + ChannelName(wanted.channel) + " reads back as " + Contents(back->hz, back->mode) +
+                    " after writing " + Contents(wanted.hz, wanted.mode) + " (" + name + ":" +
+                    std::to_string(row.line) + ")");
     }
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }

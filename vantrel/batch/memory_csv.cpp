@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "common/batch_io.h"
@@ -170,7 +171,17 @@ int ImportMemoryCsv(const std::string& csvFile, const std::string& memoryFile, b
       Say("another vantrel is using this directory");
       return 1;
     }
-    common::WriteWholeOutput(memoryFile, MemoryFileContents(channels));
+    if (force || memoryFile == "-") {
+      common::WriteWholeOutput(memoryFile, MemoryFileContents(channels));
+    } else {
+      try {
+        common::WriteNewFileAtomically(memoryFile, MemoryFileContents(channels));
+      } catch (const common::FileError& e) {
+        if (e.code() != EEXIST) throw;
+        Say(memoryFile + " exists; --force replaces it");
+        return 1;
+      }
+    }
     Say(Channels(channels.size()) + " of " + name + " written to " + memoryFile);
     return 0;
   } catch (const common::FileError& e) {
