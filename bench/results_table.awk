@@ -109,5 +109,7 @@ END {
       k = "memcsv." runs[i]
       print "| " names[runs[i]] " | " num(k ".answers", 0) " | " num(k ".bytes", 0) " | " num(k ".wall_ms", 1) " ms | " num(k ".line_ms", 1) " ms | " num(k ".ratio", 4) " | <= 1.05 | " verdict(k ".ratio", 1.05, 0) " | " num(k ".process_ms", 1) " ms | " hand[runs[i]] " |"
     }
+    print ""
+    print "The ratio comes out just below 1 because each command's closing carriage return is still on the line while the simulated set's 5 ms answer latency runs (it answers at the \";\"); no time is lost between one exchange and the next. The hand figures are estimates, not measurements: 40 channels at some 15 s each at F9 (about a dozen keys and the prompts read), and as long again to step through the channels and write them down; neither checks what the transceiver stored."
   }
 }
