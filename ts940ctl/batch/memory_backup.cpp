@@ -84,7 +84,14 @@ std::optional<kenwood::MemoryRecord> MemoryLink::Await(const kenwood::MemoryChan
     }
     const std::size_t at = received_.find(start);
     if (at != std::string::npos && received_.size() - at >= kenwood::MemoryRecord::kLength) {
-      return kenwood::MemoryRecord::Parse(std::string_view(received_).substr(at, kenwood::MemoryRecord::kLength));
+      // The set keeps the digits from 10 MHz to 10 Hz; the others carry
+      // nothing and are not looked at. A mode digit that does not read, or
+      // a frame that does not end where it should, is a garbled answer.
+      const std::string_view text = std::string_view(received_).substr(at, kenwood::MemoryRecord::kLength);
+      auto record = kenwood::MemoryRecord::ReadTs940(text);
+      if (!record || text.back() != ';' || !kenwood::ModeFromDigit(text[17])) return std::nullopt;
+      record->channel = channel;
+      return record;
     }
     if (received_.size() > 4 * kenwood::MemoryRecord::kLength) received_.erase(0, received_.size() - start.size());
     if (clock_.NowMs() >= deadlineMs) return std::nullopt;
@@ -97,9 +104,7 @@ std::optional<kenwood::MemoryRecord> MemoryLink::Read(const kenwood::MemoryChann
   try {
     for (int attempt = 0; attempt < kTries; ++attempt) {
       if (!Send(command)) return std::nullopt;
-      if (auto record = Await(channel, clock_.NowMs() + kAnswerMs)) {
-        if (record->channel == channel && record->half == kenwood::MemoryHalf::kReceive) return record;
-      }
+      if (auto record = Await(channel, clock_.NowMs() + kAnswerMs)) return record;
     }
   } catch (const common::SerialError&) {
     return std::nullopt;
