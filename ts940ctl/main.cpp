@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
                        "/dev/ttyS0", true, true};
   info.valueOptions = {{"--save-memory", "FILE", "read the 40 memory channels into a CHIRP CSV file (- stdout)", ""},
-                       {"--load-memory", "FILE", "write and verify the channels a CHIRP CSV file lists (- stdin)", ""}};
+                       {"--load-memory", "FILE", "write and verify the channels of a CHIRP CSV file (- stdin)", ""}};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
   // The memory backup runs without the full screen.
