@@ -176,9 +176,10 @@ namespace {
 
 // "Reading channel 17 of 40": on a terminal one line redrawn with a bar,
 // otherwise one line per channel.
-BatchProgressFn StderrProgress(const char* verb) {
+// `lineOpen` tells whether the bar's line is still to be ended.
+BatchProgressFn StderrProgress(const char* verb, bool& lineOpen) {
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  return [verb, terminal](int done, int total) {
+  return [verb, terminal, &lineOpen](int done, int total) {
     if (!terminal) {
       std::fprintf(stderr, "%s channel %d of %d\n", verb, done, total);
       return;
@@ -188,6 +189,7 @@ BatchProgressFn StderrProgress(const char* verb) {
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kWidth, '.');
     std::fprintf(stderr, "\r%s channel %d of %d [%s]%s", verb, done, total, bar.c_str(), done == total ? "\n" : "");
+    lineOpen = done != total;
     std::fflush(stderr);
   };
 }
@@ -227,8 +229,11 @@ std::optional<int> RunMemoryBatch(const common::AppOptions& opts) {
   } else {
     port = std::make_unique<common::TermiosSerialPort>();
   }
-  const BatchResult result = saving ? SaveMemory(*port, clock, options, save->second, StderrProgress("Reading"))
-                                    : LoadMemory(*port, clock, options, load->second, StderrProgress("Writing"));
+  bool lineOpen = false;
+  const BatchResult result =
+      saving ? SaveMemory(*port, clock, options, save->second, StderrProgress("Reading", lineOpen))
+             : LoadMemory(*port, clock, options, load->second, StderrProgress("Writing", lineOpen));
+  if (lineOpen) std::fputc('\n', stderr);
   if (!result.message.empty()) std::fprintf(stderr, "ts940ctl: %s\n", result.message.c_str());
   return result.code;
 }
