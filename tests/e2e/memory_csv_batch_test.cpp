@@ -9,6 +9,7 @@
 
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/ser2net_server.h"
 
 namespace e2e {
 namespace {
@@ -120,6 +121,20 @@ TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(Count(missing.output, "\n"), 1u) << missing.output;
   EXPECT_FALSE(std::ifstream(dir.File("x.csv")).good());
+}
+
+TEST(MemoryCsvBatchTest, Ts940SavesThroughSer2net) {
+  if (Ser2netServer::Program().empty()) GTEST_SKIP() << "ser2net is not installed";
+  RadioSim sim;
+  ASSERT_TRUE(sim.Start("ts940")) << sim.error();
+  TempDir dir;
+  // ser2net reports CTS and DSR off for a pseudo-terminal: --no-handshake.
+  Ser2netServer server(sim.device(), Ser2netServer::Accepter::kRfc2217, "4800n82", dir.path());
+  ASSERT_TRUE(server.Start()) << server.error();
+  RunResult save = RunProgram(
+      {BinPath("ts940ctl"), "--device", server.Url(), "--no-handshake", "--save-memory", dir.File("a.csv")}, 20000);
+  ASSERT_EQ(save.status, 0) << save.output;
+  EXPECT_NE(ReadFile(dir.File("a.csv")).find("\n9,,14.000000,,0.000000,"), std::string::npos);
 }
 
 TEST(MemoryCsvBatchTest, Ts940DrawsABarOnATerminal) {

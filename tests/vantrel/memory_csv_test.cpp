@@ -99,6 +99,17 @@ TEST(MemoryCsvTest, ImportReplacesAMemoryFileOnlyWithForceAndOnlyFromAValidFile)
             "vantrel: " + dir.File("bad.csv") + ":4: frequency 31 MHz is outside 0.030000-30.000000 MHz\n");
   EXPECT_EQ(common::ReadWholeFile(dir.File("B.MRY")), old);
 
+  // Not while a vantrel runs in the memory file's directory: it would save
+  // its own list over the import.
+  {
+    common::FileLock running;
+    ASSERT_TRUE(running.TryLock(dir.File("vantrel.def")));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ImportMemoryCsv(dir.File("good.csv"), dir.File("B.MRY"), true), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantrel: another vantrel is using this directory\n");
+    EXPECT_EQ(common::ReadWholeFile(dir.File("B.MRY")), old);
+  }
+
   EXPECT_EQ(ImportMemoryCsv(dir.File("good.csv"), dir.File("B.MRY"), true), 0);
   EXPECT_EQ(common::ReadWholeFile(dir.File("B.MRY")), MemoryFile({{7, "07f  3.500.00 CW "}}));
 }

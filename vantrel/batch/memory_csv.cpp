@@ -164,10 +164,13 @@ int ImportMemoryCsv(const std::string& csvFile, const std::string& memoryFile, b
     }
     std::vector<kenwood::Ts440Channel> channels;
     for (const auto& row : *rows) channels.push_back(kenwood::Ts440ChannelOf(row));
-    // A vantrel running in this directory keeps its memory file open and
-    // would write over the import: wait for it to end instead.
+    // A vantrel running in the memory file's directory would write its own
+    // list over the import: the import is refused until it has ended.
+    const std::size_t slash = memoryFile.rfind('/');
+    const std::string config =
+        (slash == std::string::npos ? std::string() : memoryFile.substr(0, slash + 1)) + kConfigFile;
     common::FileLock lock;
-    if (common::FileExists(kConfigFile) && !lock.TryLock(kConfigFile)) {
+    if (common::FileExists(config) && !lock.TryLock(config)) {
       Say("another vantrel is using this directory");
       return 1;
     }
