@@ -78,6 +78,10 @@ TEST(MemoryCsvBatchTest, Ts940SaveLoadAndSaveAgain) {
   EXPECT_EQ(load.status, 1);
   EXPECT_EQ(load.output, "ts940ctl: " + dir.File("bad.csv") + ":3: location 6 cannot hold a split\n");
   EXPECT_EQ(Count(sim.Received(), "MW"), writes);
+  // "-" is the standard input, here /dev/null: not even a header.
+  load = RunProgram({ts940ctl, "--device", sim.device(), "--load-memory", "-"}, 20000);
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(load.output, "ts940ctl: standard input: no header line\n");
 }
 
 TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
