@@ -77,8 +77,9 @@ bool Vantrel::MainLoop() {
       {trap::kDown, [](Vantrel& v) { v.VfoStepDown(); }},
   };
   for (;;) {
-    // Untrapped keys are drained, one per pass.
-    keyboard_.ReadKey();
+    // Untrapped keys are drained, one per pass; keys typed after a pending
+    // press stay for the action it starts.
+    keyboard_.DropStrayKey();
 
     // Held presses, in trap order, each at most once per pass.
     for (const auto& [n, action] : kTrapActions) {
