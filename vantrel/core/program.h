@@ -243,6 +243,9 @@ class Vantrel {
   void MemoryFiles();
   void ListMemoryFiles();
   void LoadTableIntoRadio();
+  // True when saving `table` as `name` loses no records, or the operator
+  // agreed to replace the file's records.
+  bool MayReplaceMemoryFile(const std::string& name, const std::array<std::string, kMemoryEntries>& table);
   // The memory writes of Open and Clear XCVR, with their progress in the
   // panel; returns when the last one has gone out on the line.
   void SendMemoryWrites(const std::vector<kenwood::MemoryRecord>& records);
@@ -268,6 +271,12 @@ class Vantrel {
   void ReportFileError(const common::FileError& error, const std::string& notDone);
   // At start-up: two beeps and one line at the cursor, above "Press any key".
   void StartupFileNotice(const std::string& text);
+  // A message or a question in the operation's box below its last field,
+  // wrapped at the box's width, with two beeps. The message waits for a
+  // key; the question for Y (true), or N or Esc (false). The rows are
+  // blank again afterwards.
+  void ShowBoxMessage(const std::string& text);
+  bool AskInBox(const std::string& question);
 
   common::Platform& p_;
   Options options_;
