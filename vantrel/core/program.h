@@ -296,6 +296,7 @@ class Vantrel {
   bool quitRequested_ = false;  // QUIT
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
   bool operationOpen_ = false;  // a pull-down operation waits for keys
+  bool externalRunning_ = false;  // LOG or CNTL has the terminal
   bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {

@@ -5,6 +5,7 @@
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
+#include "vantrel/ui/status_display.h"
 
 namespace vantrel {
 
@@ -62,6 +63,15 @@ void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
   SendPlain(LowerModeCommand(mode));
   model_.vfoState(vfo).mode = mode;
   SendPlain(LowerFunctionCommand(model_.function()));
+  // No report tells of a VFO not in use: its line shows the mode now, so
+  // that the screen (and COPY, which reads the line) agree with the model.
+  display_.lines[static_cast<std::size_t>(vfo)].mode = mode;
+  if (!externalRunning_ && model_.StatusReceived()) {
+    const int row = p_.screen.CursorRow();
+    const int column = p_.screen.CursorCol();
+    ShowStatus(p_.screen, model_, display_);
+    p_.screen.Locate(row, column);
+  }
 }
 
 void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {

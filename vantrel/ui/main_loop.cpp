@@ -22,7 +22,9 @@ constexpr std::int64_t kCommandPollMs = 100;
 
 void Vantrel::RunExternal(const std::string& commandLine) {
   p_.screen.Clear();
+  externalRunning_ = true;
   p_.shell.RunWhileWaiting(commandLine, [&](int endFd) { WaitForExternal(endFd); });
+  externalRunning_ = false;
   shellReturned_ = true;
 }
 
