@@ -98,6 +98,12 @@ class Vantrel {
   // unless `draw` is false (an external program has the terminal).
   void StatusUpdate(bool draw = true);
 
+  // A change the program made that no report will tell of (the mode of the
+  // VFO not in use, split set from memory mode): the layout chosen again,
+  // the server told, and the status drawn unless LOG or CNTL has the
+  // terminal; the cursor stays where it was.
+  void ShowOwnChange();
+
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the
   // transceiver, unknown again while the link is lost.

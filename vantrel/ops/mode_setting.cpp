@@ -5,7 +5,6 @@
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
 #include "vantrel/ops/op_helpers.h"
-#include "vantrel/ui/status_display.h"
 
 namespace vantrel {
 
@@ -66,12 +65,7 @@ void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
   // No report tells of a VFO not in use: its line shows the mode now, so
   // that the screen (and COPY, which reads the line) agree with the model.
   display_.lines[static_cast<std::size_t>(vfo)].mode = mode;
-  if (!externalRunning_ && model_.StatusReceived()) {
-    const int row = p_.screen.CursorRow();
-    const int column = p_.screen.CursorCol();
-    ShowStatus(p_.screen, model_, display_);
-    p_.screen.Locate(row, column);
-  }
+  ShowOwnChange();
 }
 
 void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {
