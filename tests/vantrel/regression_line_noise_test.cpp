@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "kenwood/frequency_text.h"
 #include "tests/vantrel/fixture.h"
 
 namespace vantrel::testing {
@@ -30,17 +31,26 @@ class LineNoise : public VantrelScenario {
   std::size_t answered_ = 0;
 };
 
-// A noise byte in front of an answer is dropped; the answer is read from
-// its end, as a report is resynchronised.
-TEST_F(LineNoise, ANoiseByteInFrontOfAnAnswerCostsNothing) {
+// Noise in front of an answer is dropped, a noise byte or a report cut
+// short whose rest never comes (24 characters: with the 14 of the answer
+// they look like a report that does not read); the answer is read from its
+// end, as a report is resynchronised.
+TEST_F(LineNoise, NoiseInFrontOfAnAnswerCostsNothing) {
   StartToMainScreen();
   SetSilent(true);
-  ClearWritten();
-  vp.serial.Inject(IfRecord(14195010, "+0000", '0', '0', "00", '2', '0', '0'));
-  AnswerStatusReads("", "\xFF" + VfoAnswer('B', 7050000), 14195010);
-  RunFor(3500);
-  EXPECT_FALSE(ScreenHas("I/O Error"));
-  EXPECT_EQ(Text(3, 5, 13), "14.195.01 USB");
+  const std::string cut = IfRecord(14195000, "+0000", '1', '0', "00", '2', '0', '0').substr(0, 24);
+  std::int64_t hz = 14195000;
+  for (const std::string& noise : {std::string("\xFF"), cut}) {
+    SCOPED_TRACE(noise.size());
+    hz += 10;
+    ClearWritten();
+    answered_ = 0;
+    vp.serial.Inject(IfRecord(hz, "+0000", '0', '0', "00", '2', '0', '0'));
+    AnswerStatusReads("", noise + VfoAnswer('B', 7050000), hz);
+    RunFor(3500);
+    EXPECT_FALSE(ScreenHas("I/O Error"));
+    EXPECT_EQ(Text(3, 5, 13), kenwood::DisplayFrequency(hz) + " USB");
+  }
 }
 
 // A report that comes during an exchange, cut in two around the answer,

@@ -162,12 +162,13 @@ void Link::DropNoise() {
   noiseDropped_ += noise;
 }
 
-void Link::KeepReport(const std::string& report) {
+bool Link::KeepReport(const std::string& report) {
   if (auto parsed = kenwood::IfReport::Parse(report)) {
     keptReport_ = parsed;
-  } else {
-    ++garbledDropped_;
+    return true;
   }
+  ++garbledDropped_;
+  return false;
 }
 
 void Link::DiscardSerialInput() {
@@ -241,10 +242,10 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
       // A report when another answer is awaited is kept (the latest one
       // wins), noise in front of it or not.
       if (length != kenwood::IfReport::kLength) {
-        if (const auto report = FramedReport(*message)) {
-          KeepReport(*report);
-          continue;
-        }
+        // One that does not read may be a cut report in front of the
+        // answer: the answer is looked for then.
+        const auto report = FramedReport(*message);
+        if (report && KeepReport(*report)) continue;
       }
       // The answer is read from the end of the message: noise in front of
       // it is dropped; a shorter fragment is dropped whole.
