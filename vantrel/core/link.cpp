@@ -5,7 +5,9 @@
 // answer; such a report is kept for the next status update. A report or
 // answer that does not read (Usable, below) is dropped and counted, never
 // used; between exchanges, input that cannot begin a report is line noise
-// and is dropped at once.
+// and is dropped at once. A message is read from its end, so noise in front
+// of an answer or a report costs neither, and the start of a report that is
+// still arriving stays until its rest comes.
 #include "vantrel/core/link.h"
 
 #include <algorithm>
