@@ -1,6 +1,7 @@
 #include "common/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace common {
 
@@ -23,14 +24,36 @@ int TrapOf(const std::string& key) {
 void TrapKeyboard::Classify(const std::string& key) {
   int trap = TrapOf(key);
   if (trap != 0 && traps_[trap - 1] != TrapState::kOff) {
+    if (!pending_[trap - 1]) pressedAt_[trap - 1] = pushed_;
     pending_[trap - 1] = true;
     return;
   }
   if (trap >= 1 && trap <= 10 && !screen_.KeyLabel(trap).empty()) {
-    for (char c : screen_.KeyLabel(trap)) queue_.emplace_back(1, c);
+    for (char c : screen_.KeyLabel(trap)) Push(std::string(1, c));
     return;
   }
-  queue_.push_back(key);
+  Push(key);
+}
+
+void TrapKeyboard::Push(std::string key) {
+  queue_.push_back(std::move(key));
+  ++pushed_;
+}
+
+std::uint64_t TrapKeyboard::EarliestPress() const {
+  std::uint64_t earliest = pushed_;
+  for (int n = 0; n < trap::kCount; ++n) {
+    if (pending_[n]) earliest = std::min(earliest, pressedAt_[n]);
+  }
+  return earliest;
+}
+
+bool TrapKeyboard::DropStrayKey() {
+  Pump();
+  if (queue_.empty() || popped_ >= EarliestPress()) return false;
+  queue_.pop_front();
+  ++popped_;
+  return true;
 }
 
 bool TrapKeyboard::Pump() {
@@ -47,6 +70,7 @@ std::string TrapKeyboard::ReadKey() {
   if (queue_.empty()) return "";
   std::string key = queue_.front();
   queue_.pop_front();
+  ++popped_;
   return key;
 }
 
@@ -66,6 +90,12 @@ bool TrapKeyboard::TakePending(int trap) {
   if (trap < 1 || trap > trap::kCount) return false;
   Pump();
   bool p = pending_[trap - 1];
+  if (p) {
+    for (const std::uint64_t earliest = EarliestPress(); !queue_.empty() && popped_ < earliest;) {
+      queue_.pop_front();
+      ++popped_;
+    }
+  }
   pending_[trap - 1] = false;
   return p;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -87,17 +88,33 @@ class TrapKeyboard {
   void SetTrap(int trap, TrapState state);
   TrapState Trap(int trap) const { return traps_[trap - 1]; }
   // Pending press of a trap: true once per remembered press, then cleared.
+  // Taking a press throws away the keys waiting from before it (and before
+  // every other pending press): they were typed while nothing read them,
+  // and what follows the press belongs to the action it starts.
   bool TakePending(int trap);
+  // Throws away the oldest waiting key, unless it was typed after a press
+  // that is still pending; true when it threw one away.
+  bool DropStrayKey();
   bool Pending(int trap) const { return pending_[trap - 1]; }
 
  private:
   void Classify(const std::string& key);
+  void Push(std::string key);
+  // Queue position of the earliest pending press (keys queued before it
+  // were typed before it); the end of the queue when none is pending.
+  std::uint64_t EarliestPress() const;
 
   KeySource& source_;
   Screen& screen_;
   std::array<TrapState, trap::kCount> traps_{};
   std::array<bool, trap::kCount> pending_{};
   std::deque<std::string> queue_;
+  // Keys ever queued and ever taken from the queue: the front of the queue
+  // is key number popped_.
+  std::uint64_t pushed_ = 0;
+  std::uint64_t popped_ = 0;
+  // For each pending press, the number of keys queued before it.
+  std::array<std::uint64_t, trap::kCount> pressedAt_{};
 };
 
 // Keyboard with lock and type-ahead flush. While locked, keys taken from the

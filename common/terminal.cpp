@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -411,6 +412,13 @@ void Terminal::Suspend() {
   def_prog_mode();
   endwin();
   if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+  // The command starts on a cleared terminal, not below (or over) what an
+  // earlier one left on the ordinary screen.
+  const char* clear = tigetstr("clear");
+  if (clear != nullptr && clear != reinterpret_cast<char*>(-1)) {
+    putp(clear);
+    std::fflush(stdout);
+  }
   impl_->suspended = true;
 }
 

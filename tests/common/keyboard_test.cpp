@@ -73,6 +73,19 @@ TEST_F(TrapKeyboardTest, LabelDeliversItsCharactersOnePerRead) {
   EXPECT_TRUE(kb.TakePending(10));
 }
 
+TEST_F(TrapKeyboardTest, KeysTypedAfterAPendingPressAreKeptForItsAction) {
+  kb.SetTrap(2, TrapState::kHeld);
+  vp.keys.Type("x" + F(2) + "A1");
+  EXPECT_TRUE(kb.DropStrayKey());   // "x", typed before the press
+  EXPECT_FALSE(kb.DropStrayKey());  // "A" came after it
+  EXPECT_TRUE(kb.TakePending(2));
+  EXPECT_EQ(ReadAll(kb), (std::vector<std::string>{"A", "1"}));
+  // Taking the press throws away what was typed before it.
+  vp.keys.Type("xy" + F(2) + "B");
+  EXPECT_TRUE(kb.TakePending(2));
+  EXPECT_EQ(ReadAll(kb), (std::vector<std::string>{"B"}));
+}
+
 TEST(LockKeyboardTest, LockedKeysAreLostAndFlushDiscardsTypeAhead) {
   VirtualPlatform vp;
   LockKeyboard kb(vp.keys);

@@ -2,6 +2,7 @@
 // device with no transceiver on it, an external program that is not there.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,18 @@ TEST(VantrelFailureSession, LogThatCannotBeRunLeavesTheShellMessageUntilAKey) {
   ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
   EXPECT_FALSE(term.ScreenContains("LOG: not found")) << term.Screen();
   term.Send(" ");
-  EXPECT_TRUE(term.WaitForText("1SELECT", 5000)) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("1SELECT", 5000)) << term.Screen();
+
+  // The next command starts on a cleared terminal, not over that message.
+  const std::string cntl = session.workDir().File("CNTL");
+  WriteBytes(cntl, "#!/bin/sh\necho CNTL is running\nread line\n");
+  ASSERT_EQ(::chmod(cntl.c_str(), 0755), 0);
+  term.Press(Key::kF8);
+  ASSERT_TRUE(term.WaitForText("CNTL is running", 5000)) << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("LOG: not found")) << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("Press a key to continue")) << term.Screen();
+  term.Send("\r");
+  EXPECT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
 }
 
 }  // namespace

@@ -229,6 +229,25 @@ TEST_F(VantrelServerSession, ASetWhileAPullDownIsOpenGoesOutAndThePullDownStays)
   EXPECT_EQ(Rigctl({"f"}).output, "7074000\n");
 }
 
+// A client's VFO change while MODE is open is the function the operation
+// goes back to: a mode for the VFO now in use goes out alone.
+TEST_F(VantrelServerSession, AVfoChangeWhileAPullDownIsOpenIsWhereTheOperationReturns) {
+  StartVantrel();
+  term().Press(Key::kF3);
+  ASSERT_TRUE(term().WaitForText("Source Mode", 5000)) << term().Screen();
+  term().Send("b");
+  ASSERT_TRUE(term().WaitForText("TR B (LUCFAR):", 5000)) << term().Screen();
+  std::size_t from = radio().Received().size();
+  EXPECT_EQ(Rigctl({"V", "VFOB"}).output, "");
+  ASSERT_TRUE(ReceivedAfter(from, "fn1;if;fa;fb;")) << radio().Received().substr(from);
+  from = radio().Received().size();
+  term().Send("c");
+  ASSERT_TRUE(ReceivedAfter(from, "ai1;")) << radio().Received().substr(from);
+  EXPECT_EQ(radio().Received().substr(from, radio().Received().find("ai1;", from) + 4 - from), "md3;ai1;");
+  EXPECT_EQ(Rigctl({"v"}).output, "VFOB\n");
+  EXPECT_TRUE(term().WaitForText("TR  7.050.00 CW  VB", 5000)) << term().Screen();
+}
+
 TEST_F(VantrelServerSession, WhileLogRunsTheServerAnswersAndSetsGoOut) {
   // A LOG that has the terminal until a line is typed.
   StartVantrel({"--log-command", "echo LOG is running; read line"});

@@ -1,5 +1,7 @@
 // What vantrel reports as saved is on the disk: a memory entry rewritten in
-// place and the configuration record are synced before the operation ends.
+// place and the configuration record are synced before the operation ends,
+// and a whole file is synced under its temporary name, before the rename
+// puts it in place of the old one.
 // This test program defines fsync itself, ahead of the C library's, to see
 // which files are synced; it then makes the real system call.
 #include <sys/syscall.h>
@@ -47,6 +49,16 @@ class Durability : public OpsScenario {
     }
     return false;
   }
+  // The temporary file of a whole-file save of `name` ("name.XXXXXX") was
+  // synced while it still had that name.
+  static bool SyncedBeforeRename(const std::string& name) {
+    std::lock_guard<std::mutex> lock(gSyncedMutex);
+    for (const auto& path : gSynced) {
+      const std::string file = path.substr(path.rfind('/') + 1);
+      if (file.size() == name.size() + 7 && file.compare(0, name.size() + 1, name + ".") == 0) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(Durability, EntryUpdatesAndConfigurationRecordsAreSynced) {
@@ -63,6 +75,23 @@ TEST_F(Durability, EntryUpdatesAndConfigurationRecordsAreSynced) {
   Keys("nlog1\r");
   ASSERT_EQ(ReadFile("vantrel.def"), "LOG1.MRY    1");
   EXPECT_TRUE(Synced("vantrel.def")) << "the configuration record";
+}
+
+TEST_F(Durability, WholeFileSavesAreSyncedBeforeTheRename) {
+  // The first use: the transceiver's channels saved as DEFAULT.MRY.
+  WriteConfig("", '1');
+  Forget();
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ScreenHas("Press any key to continue . . ."); }));
+  ContinueToMainScreen();
+  ASSERT_EQ(ReadFile("DEFAULT.MRY").size(), 1870u);
+  EXPECT_TRUE(SyncedBeforeRename("DEFAULT.MRY")) << "the first use";
+
+  Forget();
+  Open(6);
+  Keys("nlog2\r");
+  ASSERT_EQ(ReadFile("LOG2.MRY").size(), 1870u);
+  EXPECT_TRUE(SyncedBeforeRename("LOG2.MRY")) << "FILES New";
 }
 
 }  // namespace

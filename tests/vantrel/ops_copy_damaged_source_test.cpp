@@ -1,8 +1,8 @@
 // COPY takes frequency and mode from a memory entry or a VFO line and puts
 // them into commands. A source whose frequency is not 11 digits or whose
-// mode is none the transceiver knows (a damaged memory file) is refused as
-// an invalid entry, and nothing is sent; a damaged destination is simply
-// overwritten.
+// mode is none the transceiver knows (a damaged memory file), or an empty
+// channel, is refused as an invalid entry, and nothing is sent; a damaged
+// destination is simply overwritten.
 #include <gtest/gtest.h>
 
 #include "tests/vantrel/ops_scenario.h"
@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"CommandTextToVfoA", "c05\r", true},
                       DamagedCase{"UnknownModeToVfoA", "c06\r", true},
                       DamagedCase{"ExchangeWithADamagedSecond", "e07\r05\r", true},
+                      DamagedCase{"EmptyChannelToVfoA", "c10\r", true},
+                      DamagedCase{"ExchangeWithAnEmptyChannel", "ea10\r", true},
                       DamagedCase{"SoundSourceOverADamagedDestination", "c07\r05\r", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -62,14 +62,14 @@ TEST_F(FileRefusals, OpenOfAFileThatCannotBeUsedChangesNothing) {
   ASSERT_EQ(::mkdir("DIRX.MRY", 0777), 0);
   WriteFile("EMPTY.MRY", "");
   struct Case {
-    std::string typed, what, why;  // why "": the two beeps of an empty file, no message
+    std::string typed, what, why;
   };
   std::vector<Case> cases = {
       {"link", "LINK.MRY not opened", "Is a link"},
       {"dangle", "DANGLE.MRY not opened", "Is a link"},
       {"fifo", "FIFO.MRY not opened", "Not a file"},
       {"dirx", "DIRX.MRY not opened", "Not a file"},
-      {"empty", "", ""},
+      {"empty", "EMPTY.MRY is empty:", "Press a Key"},
   };
   // Root reads a mode-000 file; the kernel refuses the others.
   if (::geteuid() != 0) {
@@ -83,11 +83,14 @@ TEST_F(FileRefusals, OpenOfAFileThatCannotBeUsedChangesNothing) {
     SCOPED_TRACE(c.typed);
     const int beeps = vp.screen.BeepCount();
     Keys("o" + c.typed + "\r");
-    if (!c.why.empty()) {
+    if (c.why == "Press a Key") {
+      EXPECT_EQ(Text(21, 2, 23), Padded(c.what, 23));
+      EXPECT_EQ(Text(22, 2, 23), Padded(c.why, 23));
+    } else {
       ExpectMessage(20, c.what, c.why);
-      Keys(" ");
-      EXPECT_EQ(Text(21, 2, 23) + Text(22, 2, 23), std::string(46, ' '));
     }
+    Keys(" ");
+    EXPECT_EQ(Text(21, 2, 23) + Text(22, 2, 23), std::string(46, ' '));
     EXPECT_EQ(vp.screen.BeepCount() - beeps, 2);
     EXPECT_EQ(Text(13, 7, 12), "Memory Files") << "the menu again";
     EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
@@ -165,7 +168,7 @@ TEST_F(FileRefusals, OnAFullDiskListWorksAndSavesFailWithEveryFileAsItWas) {
   Keys(" ");
   EXPECT_EQ(OperationWire(), "ai0;ai1;");
 
-  for (const std::string keys : {"nnewone\r", "cnewone\r"}) {  // New, Clear XCVR
+  for (const std::string keys : {"nnewone\r", "cnewone\ry"}) {  // New, Clear XCVR
     SCOPED_TRACE(keys);
     Open(6);
     Keys(keys);

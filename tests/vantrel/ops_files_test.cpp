@@ -32,6 +32,10 @@ TEST_F(Files, ClearXcvrStartsAnEmptyFileAndClearsEveryChannel) {
   Keys("c");
   EXPECT_EQ(Text(20, 6, 13), "Name:        ");
   Keys("empty\r");
+  EXPECT_EQ(Text(21, 2, 23) + Text(22, 2, 23) + Text(23, 2, 23),
+            Padded("Clear all memory", 23) + Padded("channels of the", 23) + Padded("transceiver? (Y/N)", 23));
+  EXPECT_EQ(Written(), "ai0;") << "nothing before the answer";
+  Keys("y");
   std::string expected = "ai0;";
   for (int n = 0; n < 100; ++n) expected += "mw00" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "00000000000000000;";
   for (int n = 90; n < 100; ++n) expected += "mw10" + std::to_string(n) + "00000000000000000;";
@@ -52,7 +56,7 @@ TEST_F(Files, ClearXcvrKeepsAStatusUpdateThatCameMeanwhile) {
   SetSilent(true);      // from here the transceiver sends only what the test injects
   Keys("c");
   vp.serial.Inject(IfRecord(14195000, "+0120", '1', '0', "00", '2', '0', '0'));
-  Keys("empty\r", 100);
+  Keys("empty\ry", 100);
   EXPECT_NE(Written().find("ai1;fa;"), std::string::npos)
       << "no status update after the operation: " << Written().substr(Written().size() - 40);
 }
@@ -68,6 +72,56 @@ TEST_F(Files, NewSavesTheListUnderANewNameOnly) {
   EXPECT_EQ(Text(10, 18, 8), "LOG1.MRY");
 }
 
+// New and Clear XCVR onto a file with other records, and Clear XCVR's
+// 110 writes, are done only when the operator answers Y; N or Esc leave
+// every file, the list and the transceiver as they were.
+TEST_F(Files, NewAndClearXcvrAskBeforeTheyReplaceAFileOrClearTheTransceiver) {
+  radio().SetChannel(3, {7050000, 3, 0, 0});
+  auto qrp = ClearedMemoryTable();
+  SetEntry(qrp, 0, " 3.560.00 CW ");
+  const std::string qrpBytes = MemoryFileBytes(qrp);
+  WriteFile("QRP.MRY", qrpBytes);
+  StartToMainScreen();
+  struct Case {
+    const char* keys;  // after F6, up to the question
+    const char* question;
+    const char* answer;
+  };
+  const Case refused[] = {
+      {"nqrp\r", "QRP.MRY exists:", "n"},
+      {"nqrp\r", "QRP.MRY exists:", "\x1b"},
+      {"cqrp\r", "QRP.MRY exists:", "N"},
+      {"cqrp\ry", "Clear all memory", "\x1b"},
+      {"cfresh\r", "Clear all memory", "n"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.keys) + c.answer);
+    Open(6);
+    Keys(c.keys);
+    EXPECT_EQ(Text(21, 2, 23), Padded(c.question, 23));
+    Keys(c.answer);
+    EXPECT_EQ(Text(13, 7, 12), "Memory Files") << "the menu again";
+    Keys("q");
+    EXPECT_EQ(OperationWire(), "ai0;ai1;");
+    EXPECT_EQ(ReadFile("QRP.MRY"), qrpBytes);
+    EXPECT_FALSE(Exists("FRESH.MRY"));
+    EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
+    EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
+    EXPECT_EQ(memory().table[3], "03f  7.050.00 CW ");
+  }
+  EXPECT_EQ(radio().state().channels[3].rxFreq, 7050000);
+
+  // New onto the file in use holds the same records: no question.
+  Open(6);
+  Keys("ndefault\r");
+  EXPECT_EQ(OperationWire(), "ai0;ai1;");
+  // Y replaces the file.
+  Open(6);
+  Keys("nqrp\ry");
+  EXPECT_EQ(ReadFile("QRP.MRY"), MemoryFileBytes(table));
+  EXPECT_EQ(memory().fileName, "QRP.MRY");
+}
+
 TEST_F(Files, OpenOfAMissingNameKeepsTheOldFileAndOffersTheMenuAgain) {
   StartToMainScreen();
   Open(6);
@@ -75,6 +129,8 @@ TEST_F(Files, OpenOfAMissingNameKeepsTheOldFileAndOffersTheMenuAgain) {
   Keys("onofile\r");
   EXPECT_FALSE(Exists("NOFILE.MRY")) << "the zero-length file is removed";
   EXPECT_EQ(vp.screen.BeepCount() - beeps, 2);
+  EXPECT_EQ(Text(21, 2, 23) + Text(22, 2, 23), Padded("NOFILE.MRY not found:", 23) + Padded("Press a Key", 23));
+  Keys(" ");
   EXPECT_EQ(memory().fileName, "DEFAULT.MRY");
   EXPECT_EQ(ReadFile("vantrel.def"), "DEFAULT.MRY 1");
   EXPECT_EQ(Text(13, 7, 12), "Memory Files");

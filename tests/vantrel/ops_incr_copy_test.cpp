@@ -227,6 +227,21 @@ TEST_F(CopyTable, CopyTakesTheModeJustSetOnTheVfoInUse) {
   EXPECT_EQ(OperationWire(), "ai0;fB00014195000;\rfn1;md1;fn0;ai1;");
 }
 
+// No report tells of the VFO not in use: the mode MODE just set on it is
+// on its line at once, and COPY takes that mode.
+TEST_F(CopyTable, CopyTakesTheModeJustSetOnTheOtherVfo) {
+  StartToMainScreen();
+  Open(3);
+  Keys("bc");
+  EXPECT_EQ(OperationWire(), "ai0;fn1;md3;fn0;ai1;");
+  EXPECT_EQ(Text(4, 23, 19), "TR  7.050.00 CW  VB");
+  RunFor(1100);
+  EXPECT_EQ(Text(4, 23, 19), "TR  7.050.00 CW  VB") << "a later update keeps it";
+  Open(5);
+  Keys("cba");
+  EXPECT_EQ(OperationWire(), "ai0;fA00007050000;\rmd3;ai1;");
+}
+
 TEST_F(CopyTable, ToTransmitHalfWritesListAndFileBeforeTheTransceiver) {
   StartToMainScreen();
   Open(5);

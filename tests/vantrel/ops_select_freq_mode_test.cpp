@@ -58,6 +58,28 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"InvalidThenVfoA", {1}, "xza", "ai0;fn0;ai1;"}),
     CaseName);
 
+// In memory mode the reports do not tell split: S toggles what it last
+// sent, the layout follows at once, and back on a VFO the report rules.
+TEST_F(OpsScenario, SplitToggleInMemoryModeFollowsWhatItSent) {
+  StartToMainScreen();
+  Open(1);
+  Keys("m");
+  ASSERT_TRUE(RunUntil([&] { return radio().state().function == 2 && Text(2, 40, 2) == "00"; }, 2000));
+  for (const bool on : {true, false, true}) {
+    SCOPED_TRACE(on);
+    Open(1);
+    Keys("s");
+    EXPECT_EQ(OperationWire(), on ? "ai0;fn0;sp1;fn2;ai1;" : "ai0;fn0;sp0;fn2;ai1;");
+    EXPECT_EQ(radio().state().split, on);
+    // Memory, channel 00, split: VFO A on line 3 as RX, VFO B on line 4 as TX.
+    EXPECT_EQ(Text(4, 23, 3), on ? "RX " : "TR ");
+  }
+  Open(1);
+  Keys("a");
+  ASSERT_TRUE(RunUntil([&] { return Text(2, 23, 3) == "RX "; }, 2000)) << "split on VFO A: " << Text(2);
+  EXPECT_EQ(Text(3, 23, 19), "TX  7.050.00 LSB VB");
+}
+
 TEST_F(OpsScenario, SelectShowsItsMenuAndLettersThenRestoresTheMenuBar) {
   StartToMainScreen();
   auto panel = [&] {

@@ -305,7 +305,7 @@ TEST_P(WritesProgress, CountedInThePanelAsTheyGoOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WritesProgress,
-                         ::testing::Values(WriteCase{"Open", "odefault\r"}, WriteCase{"ClearXcvr", "cdefault\r"}),
+                         ::testing::Values(WriteCase{"Open", "odefault\r"}, WriteCase{"ClearXcvr", "cdefault\ry"}),
                          [](const auto& info) { return std::string(info.param.operation); });
 
 // The operation ends once its writes are on the line, not while seconds of
@@ -317,7 +317,7 @@ TEST_F(ProgressScenario, AnExchangeRightAfterTheWritesIsAnsweredInTime) {
   StartToMainScreen();
   FunctionKey(6);
   RunFor(200);
-  Type("cdefault\r");
+  Type("cdefault\ry");
   ASSERT_TRUE(RunUntil([&] { return Text(25, 1, 8) == "1SELECT "; }));
   ClearWritten();
   Open(2);  // FREQ of channel 07: its half is read, changed and written back

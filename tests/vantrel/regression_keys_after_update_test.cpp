@@ -39,5 +39,27 @@ TEST_F(KeysAfterUpdate, FunctionKeyRightAfterAStatusUpdateOpensItsMenu) {
       << "F1 right after a status update did not open SELECT";
 }
 
+// What is typed after a function key is the operation's input, in order,
+// whether the key comes while the program idles or while a status update
+// runs: none of it is drained as a stray key.
+TEST_F(KeysAfterUpdate, KeysTypedAfterAFunctionKeyReachItsOperation) {
+  StartToMainScreen();
+  for (bool duringUpdate : {false, true}) {
+    RunFor(1100);
+    if (duringUpdate) {
+      OnRadio([](sim::Ts440& r) { return r.Knob(1); });
+      RunFor(2);  // the update waits for its first answer
+    }
+    ClearWritten();
+    Type(common::FunctionKey(2) + "A14.195\r");
+    RunFor(1500);
+    const std::string w = Written();
+    const std::size_t open = w.find("ai0;");
+    const std::size_t close = w.find("ai1;");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << w;
+    EXPECT_EQ(w.substr(open, close + 4 - open), "ai0;FA00014195000;ai1;") << "during update " << duringUpdate;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::testing

@@ -5,12 +5,87 @@
 #include <random>
 #include <string>
 
+#include "kenwood/frequency_text.h"
 #include "tests/vantrel/fixture.h"
 
 namespace vantrel::testing {
 namespace {
 
-class LineNoise : public VantrelScenario {};
+class LineNoise : public VantrelScenario {
+ protected:
+  // The transceiver scripted by the test: waits until `command` has been
+  // written (after what was answered before), then sends `bytes`.
+  void AnswerWhenAsked(const std::string& command, const std::string& bytes) {
+    ASSERT_TRUE(RunUntil([&] { return Written().find(command, answered_) != std::string::npos; }, 4000))
+        << "no \"" << command << "\" after \"" << Written().substr(0, answered_) << "\"";
+    answered_ = Written().find(command, answered_) + command.size();
+    vp.serial.Inject(bytes);
+  }
+  // A status update's three exchanges on VFO A, channel 00 (the answers
+  // as the fixture's transceiver gives them).
+  void AnswerStatusReads(const std::string& before = "", const std::string& fb = "", std::int64_t faHz = 14195000) {
+    AnswerWhenAsked("fa;", VfoAnswer('A', faHz));
+    AnswerWhenAsked("fb;", fb.empty() ? VfoAnswer('B', 7050000) : fb);
+    AnswerWhenAsked("mr0000;", before + MemoryAnswer(0, 0, 1830000, 3));
+  }
+  std::size_t answered_ = 0;
+};
+
+// Noise in front of an answer is dropped, a noise byte or a report cut
+// short whose rest never comes (24 characters: with the 14 of the answer
+// they look like a report that does not read); the answer is read from its
+// end, as a report is resynchronised.
+TEST_F(LineNoise, NoiseInFrontOfAnAnswerCostsNothing) {
+  StartToMainScreen();
+  SetSilent(true);
+  const std::string cut = IfRecord(14195000, "+0000", '1', '0', "00", '2', '0', '0').substr(0, 24);
+  std::int64_t hz = 14195000;
+  for (const std::string& noise : {std::string("\xFF"), cut}) {
+    SCOPED_TRACE(noise.size());
+    hz += 10;
+    ClearWritten();
+    answered_ = 0;
+    vp.serial.Inject(IfRecord(hz, "+0000", '0', '0', "00", '2', '0', '0'));
+    AnswerStatusReads("", noise + VfoAnswer('B', 7050000), hz);
+    RunFor(3500);
+    EXPECT_FALSE(ScreenHas("I/O Error"));
+    EXPECT_EQ(Text(3, 5, 13), kenwood::DisplayFrequency(hz) + " USB");
+  }
+}
+
+// A report that comes during an exchange, cut in two around the answer,
+// or with noise in front of it, is kept until it reads, and then shown.
+TEST_F(LineNoise, AReportAroundAnExchangeIsKeptAndShown) {
+  const std::string rit = IfRecord(14195000, "+0000", '1', '0', "00", '2', '0', '0');
+  struct Case {
+    const char* name;
+    std::string afterFb, beforeMr;
+  } cases[] = {
+      {"cut in two", rit.substr(0, 20), rit.substr(20)},
+      {"noise in front", "\xFF" + rit, ""},
+  };
+  StartToMainScreen();
+  SetSilent(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWritten();
+    answered_ = 0;
+    vp.serial.Inject(IfRecord(14195010, "+0000", '0', '0', "00", '2', '0', '0'));
+    AnswerStatusReads(c.beforeMr, VfoAnswer('B', 7050000) + c.afterFb);
+    AnswerStatusReads();  // the update of the kept report
+    RunFor(1000);
+    EXPECT_FALSE(ScreenHas("I/O Error"));
+    EXPECT_EQ(Text(4, 8, 8), "VA + RIT");
+    EXPECT_EQ(Text(7, 23, 19), "RX Increment..+0.00");
+    // RIT off again for the next case.
+    ClearWritten();
+    answered_ = 0;
+    vp.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0'));
+    AnswerStatusReads();
+    RunFor(1000);
+    EXPECT_EQ(Text(4, 8, 8), "   VA   ");
+  }
+}
 
 TEST_F(LineNoise, StrayByteWhileIdleStartsNoUpdate) {
   StartToMainScreen();

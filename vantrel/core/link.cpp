@@ -5,7 +5,9 @@
 // answer; such a report is kept for the next status update. A report or
 // answer that does not read (Usable, below) is dropped and counted, never
 // used; between exchanges, input that cannot begin a report is line noise
-// and is dropped at once.
+// and is dropped at once. A message is read from its end, so noise in front
+// of an answer or a report costs neither, and the start of a report that is
+// still arriving stays until its rest comes.
 #include "vantrel/core/link.h"
 
 #include <algorithm>
@@ -46,6 +48,19 @@ bool Usable(std::string_view message) {
     default:
       return true;
   }
+}
+
+// The last `length` characters of a message (all of it when it is not
+// longer): line noise in front of a message does not cost the message.
+std::string Tail(const std::string& message, std::size_t length) {
+  return message.size() > length ? message.substr(message.size() - length) : message;
+}
+
+// The IF report at the end of a message, noise in front of it or not.
+std::optional<std::string> FramedReport(const std::string& message) {
+  std::string report = Tail(message, kenwood::IfReport::kLength);
+  if (!kenwood::IfReport::IsFramed(report)) return std::nullopt;
+  return report;
 }
 
 // Takes the first whole message (up to its ";") off the front of `input`.
@@ -149,22 +164,25 @@ void Link::DropNoise() {
   noiseDropped_ += noise;
 }
 
-void Link::KeepReport(const std::string& report) {
+bool Link::KeepReport(const std::string& report) {
   if (auto parsed = kenwood::IfReport::Parse(report)) {
     keptReport_ = parsed;
-  } else {
-    ++garbledDropped_;
+    return true;
   }
+  ++garbledDropped_;
+  return false;
 }
 
 void Link::DiscardSerialInput() {
-  // Whole IF reports are kept for the status update; anything else waiting
-  // (a stale or cut answer) cannot belong to the next command.
+  // Whole IF reports are kept for the status update; any other whole
+  // message waiting (a stale answer) cannot belong to the next command.
+  // What has no ";" yet stays: it may be the start of a report whose rest
+  // is still on its way, and noise in front of the next answer costs
+  // nothing, since answers are read from their end.
   TakeSerialInput();
   while (auto message = NextMessage(inbox_)) {
-    if (kenwood::IfReport::IsFramed(*message)) KeepReport(*message);
+    if (const auto report = FramedReport(*message)) KeepReport(*report);
   }
-  inbox_.clear();
   SerialWaiting();
 }
 
@@ -223,18 +241,26 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
   for (;;) {
     TakeSerialInput();
     while (auto message = NextMessage(inbox_)) {
-      const bool report = kenwood::IfReport::IsFramed(*message);
-      if (message->size() == length && (length == kenwood::IfReport::kLength || !report)) {
-        if (!Usable(*message)) {
+      // A report when another answer is awaited is kept (the latest one
+      // wins), noise in front of it or not.
+      if (length != kenwood::IfReport::kLength) {
+        // One that does not read may be a cut report in front of the
+        // answer: the answer is looked for then.
+        const auto report = FramedReport(*message);
+        if (report && KeepReport(*report)) continue;
+      }
+      // The answer is read from the end of the message: noise in front of
+      // it is dropped; a shorter fragment is dropped whole.
+      const std::string answer = Tail(*message, length);
+      if (answer.size() == length) {
+        if (!Usable(answer)) {
           ++garbledDropped_;  // not an answer: the guard goes on
           continue;
         }
+        if (message->size() > length) noiseDropped_ += message->size() - length;
         SerialWaiting();
-        return *message;
+        return answer;
       }
-      // Not the awaited answer: a report is kept (the latest one wins), a
-      // fragment or anything else is dropped.
-      if (report) KeepReport(*message);
     }
     // The messages taken are counted here, so that Wait ends early only
     // for input that comes after them.
@@ -259,7 +285,7 @@ std::optional<kenwood::IfReport> Link::AwaitReport() {
     TakeSerialInput();
     DropNoise();
     while (auto message = NextMessage(inbox_)) {
-      if (kenwood::IfReport::IsFramed(*message)) KeepReport(*message);
+      if (const auto report = FramedReport(*message)) KeepReport(*report);
       DropNoise();
     }
     SerialWaiting();

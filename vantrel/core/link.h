@@ -111,8 +111,9 @@ class Link {
   void TakeSerialInput();
   // Drops what cannot begin a report from the front of the input.
   void DropNoise();
-  // A report that came unasked, kept for the status update when it reads.
-  void KeepReport(const std::string& report);
+  // A report that came unasked, kept for the status update when it reads;
+  // false (and counted) when it does not.
+  bool KeepReport(const std::string& report);
   void DiscardSerialInput();
   // The device went away (unplugged, EIO): the port is closed and the link
   // counts as a silent transceiver, so the I/O Error box and the restart

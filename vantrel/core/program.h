@@ -98,6 +98,12 @@ class Vantrel {
   // unless `draw` is false (an external program has the terminal).
   void StatusUpdate(bool draw = true);
 
+  // A change the program made that no report will tell of (the mode of the
+  // VFO not in use, split set from memory mode): the layout chosen again,
+  // the server told, and the status drawn unless LOG or CNTL has the
+  // terminal; the cursor stays where it was.
+  void ShowOwnChange();
+
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the
   // transceiver, unknown again while the link is lost.
@@ -243,6 +249,9 @@ class Vantrel {
   void MemoryFiles();
   void ListMemoryFiles();
   void LoadTableIntoRadio();
+  // True when saving `table` as `name` loses no records, or the operator
+  // agreed to replace the file's records.
+  bool MayReplaceMemoryFile(const std::string& name, const std::array<std::string, kMemoryEntries>& table);
   // The memory writes of Open and Clear XCVR, with their progress in the
   // panel; returns when the last one has gone out on the line.
   void SendMemoryWrites(const std::vector<kenwood::MemoryRecord>& records);
@@ -268,6 +277,12 @@ class Vantrel {
   void ReportFileError(const common::FileError& error, const std::string& notDone);
   // At start-up: two beeps and one line at the cursor, above "Press any key".
   void StartupFileNotice(const std::string& text);
+  // A message or a question in the operation's box below its last field,
+  // wrapped at the box's width, with two beeps. The message waits for a
+  // key; the question for Y (true), or N or Esc (false). The rows are
+  // blank again afterwards.
+  void ShowBoxMessage(const std::string& text);
+  bool AskInBox(const std::string& question);
 
   common::Platform& p_;
   Options options_;
@@ -287,6 +302,7 @@ class Vantrel {
   bool quitRequested_ = false;  // QUIT
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
   bool operationOpen_ = false;  // a pull-down operation waits for keys
+  bool externalRunning_ = false;  // LOG or CNTL has the terminal
   bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {

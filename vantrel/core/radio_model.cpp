@@ -8,7 +8,9 @@ RadioModel::Change RadioModel::TakeReport(const kenwood::IfReport& report) {
   lastReport = report;
   status = report;
   if (const auto inUse = VfoInUse()) {
-    if (change.split) split = report.split;
+    // A report on a VFO tells split, changed or not: memory mode may have
+    // hidden a change.
+    split = report.split;
     lastVfo = *inUse;
     if (change.mode) vfoState(*inUse).mode = report.mode;
   }

@@ -34,7 +34,7 @@ struct RadioModel {
   // The VFO last in use; memory mode keeps it.
   kenwood::Vfo lastVfo = kenwood::Vfo::kA;
   // Split as the program goes by it: learned at the start, then taken from
-  // a report on a VFO whose split digit changed; memory mode keeps it.
+  // every report on a VFO; memory mode keeps it, or what SELECT S sent.
   bool split = false;
   std::array<VfoState, 2> vfo;  // by kenwood::Vfo
   // The halves of the current memory channel as last read, by

@@ -122,10 +122,15 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
 }
 
 void Vantrel::PublishAsked() {
-  // A copy of the model takes the answers: the model, and the screen drawn
-  // from it, wait for the report that follows when the pull-down closes.
+  // A copy of the model takes the answers: the model (but for the function
+  // in use), and the screen drawn from it, wait for the report that follows
+  // when the pull-down closes.
   RadioModel asked = model_;
   asked.TakeReport(SendCommand<kenwood::IfReport>("if;"));
+  // The function in force is the transceiver's now: an operation that
+  // goes back to "the function it started from" goes back to this one.
+  model_.EditableStatus().function = asked.function();
+  model_.lastVfo = asked.lastVfo;
   for (const kenwood::Vfo vfo : {kenwood::Vfo::kA, kenwood::Vfo::kB}) {
     asked.vfoState(vfo).hz = SendCommand<kenwood::VfoFrequency>(VfoReadCommand(vfo)).hz;
   }

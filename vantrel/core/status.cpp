@@ -4,6 +4,7 @@
 #include "kenwood/messages.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
+#include "vantrel/ui/status_display.h"
 
 namespace vantrel {
 
@@ -44,6 +45,16 @@ void Vantrel::StatusUpdate(bool draw) {
   PublishModel();
   FinishShownSets();
   if (draw) ShowStatus(p_.screen, model_, display_);
+}
+
+void Vantrel::ShowOwnChange() {
+  display_.ChooseLayout(model_);
+  PublishModel();
+  if (externalRunning_ || !model_.StatusReceived()) return;
+  const int row = p_.screen.CursorRow();
+  const int column = p_.screen.CursorCol();
+  ShowStatus(p_.screen, model_, display_);
+  p_.screen.Locate(row, column);
 }
 
 }  // namespace vantrel

@@ -26,8 +26,8 @@ std::optional<CopySnapshot> Vantrel::ResolveCopySource(const FieldEntry& source)
     mode = EntryMode(snap.text);
   }
   // A damaged file entry (or a VFO line not yet filled) must not put its
-  // characters into a command.
-  if (!hz || !mode) return std::nullopt;
+  // characters into a command, nor an empty channel its 0 Hz.
+  if (!hz || !mode || *hz == 0) return std::nullopt;
   snap.hz = *hz;
   snap.mode = *mode;
   return snap;

@@ -2,7 +2,9 @@
 // the operation that wanted it, or on the start-up screen. Either way the
 // program goes on.
 #include <cerrno>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/files.h"
 #include "vantrel/core/program.h"
@@ -39,7 +41,45 @@ std::string ShortReason(const common::FileError& error) {
   }
 }
 
+// The words of `text` in lines of at most the box's inner width.
+std::vector<std::string> WrapToBox(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= kBoxText) {
+      lines.back() += " " + word;
+    } else {
+      lines.push_back(word.substr(0, kBoxText));
+    }
+  }
+  return lines;
+}
+
 }  // namespace
+
+void Vantrel::ShowBoxMessage(const std::string& text) {
+  const std::vector<std::string> lines = WrapToBox(text);
+  const int row = lastFieldRow_ + 1;
+  p_.screen.Beep();
+  p_.screen.Beep();
+  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, Padded(lines[i], kBoxText));
+  WaitForKey();
+  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, std::string(kBoxText, ' '));
+}
+
+bool Vantrel::AskInBox(const std::string& question) {
+  const std::vector<std::string> lines = WrapToBox(question);
+  const int row = lastFieldRow_ + 1;
+  p_.screen.Beep();
+  p_.screen.Beep();
+  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, Padded(lines[i], kBoxText));
+  std::string key;
+  do {
+    key = WaitForKey();
+  } while (key != "y" && key != "Y" && key != "n" && key != "N" && key != std::string(1, common::key::kEscape));
+  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, std::string(kBoxText, ' '));
+  return key == "y" || key == "Y";
+}
 
 void Vantrel::ReportFileError(const common::FileError& error, const std::string& notDone) {
   auto& screen = p_.screen;

@@ -114,7 +114,7 @@ void Vantrel::VfoStepDown() {
 // Moves the read-out of the VFO in use by one step (tens of hertz, ten of
 // them in FM and AM) without waiting for the transceiver's report.
 void Vantrel::StepVfoReadout(int step) {
-  keyboard_.ReadKey();  // one auto-repeat key less to serve
+  keyboard_.DropStrayKey();  // one auto-repeat key less to serve
   const auto vfo = model_.VfoInUse();
   if (!vfo) return;
   auto& shown = display_.vfoAnswer[static_cast<std::size_t>(*vfo)];

@@ -66,7 +66,29 @@ std::string ExistingMemoryFile(const std::string& name) {
   return name;
 }
 
+// The records a memory file list writes, for comparing two lists.
+std::array<std::string, kMemoryEntries> AsRecords(std::array<std::string, kMemoryEntries> table) {
+  for (std::string& entry : table) {
+    entry.resize(17, ' ');
+    entry[3] = entry[13] = ' ';
+  }
+  return table;
+}
+
 }  // namespace
+
+bool Vantrel::MayReplaceMemoryFile(const std::string& name, const std::array<std::string, kMemoryEntries>& table) {
+  std::array<std::string, kMemoryEntries> held;
+  try {
+    // Missing or empty: nothing to lose.
+    if (!ReadMemoryFile(name, held)) return true;
+    if (AsRecords(held) == AsRecords(table)) return true;
+  } catch (const common::FileError& e) {
+    // A link or a file that is not a regular one is refused by the save.
+    if (e.code() == common::FileError::kLink || e.code() == common::FileError::kNotRegular) return true;
+  }
+  return AskInBox(name + " exists: overwrite? (Y/N)");
+}
 
 void Vantrel::ListMemoryFiles() {
   const std::vector<std::string> listing = MemoryFileListing();
@@ -180,8 +202,7 @@ void Vantrel::MemoryFiles() {
       if (!attempt("opened", [&] { found = ReadMemoryFile(file, table); })) continue;
       if (!found) {
         // No such file, or an empty one: the old file stays current.
-        p_.screen.Beep();
-        p_.screen.Beep();
+        ShowBoxMessage(file + (common::FileExists(file) ? " is empty:" : " not found:") + " Press a Key");
         DrawPullDown(kMenuFiles);
         continue;
       }
@@ -195,6 +216,11 @@ void Vantrel::MemoryFiles() {
       ShowMemoryPage();
       LoadTableIntoRadio();
     } else if (choice == 3) {  // New
+      // A file with other records is replaced only when the operator says so.
+      if (!MayReplaceMemoryFile(name, memory_.table)) {
+        DrawPullDown(kMenuFiles);
+        continue;
+      }
       memory_.fileName = name;
       // Saved first: the configuration names only a file that exists.
       if (!attempt("saved", [&] {
@@ -205,10 +231,17 @@ void Vantrel::MemoryFiles() {
         continue;
       }
     } else {  // Clear XCVR
+      std::array<std::string, kMemoryEntries> cleared;
+      for (int i = 0; i < kMemoryEntries; ++i) cleared[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
+      // Both losses are asked for before anything changes.
+      if (!MayReplaceMemoryFile(name, cleared) ||
+          !AskInBox("Clear all memory channels of the transceiver? (Y/N)")) {
+        DrawPullDown(kMenuFiles);
+        continue;
+      }
       const std::array<std::string, kMemoryEntries> previousTable = memory_.table;
       memory_.fileName = name;
-      for (int i = 0; i < kMemoryEntries; ++i)
-        memory_.table[static_cast<std::size_t>(i)] = ClearedMemoryEntry(i);
+      memory_.table = cleared;
       if (!attempt("saved", [&] {
             SaveMemoryFile();
             StoreMemoryFileName();

@@ -62,6 +62,10 @@ void Vantrel::SetVfoMode(kenwood::Vfo vfo, kenwood::Mode mode) {
   SendPlain(LowerModeCommand(mode));
   model_.vfoState(vfo).mode = mode;
   SendPlain(LowerFunctionCommand(model_.function()));
+  // No report tells of a VFO not in use: its line shows the mode now, so
+  // that the screen (and COPY, which reads the line) agree with the model.
+  display_.lines[static_cast<std::size_t>(vfo)].mode = mode;
+  ShowOwnChange();
 }
 
 void Vantrel::RewriteMemoryMode(kenwood::MemoryHalf half, int channel, kenwood::Mode mode) {

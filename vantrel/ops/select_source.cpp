@@ -23,7 +23,7 @@ void Vantrel::SelectSource() {
       break;
     case 4: {
       // On a VFO the report's split digit tells, in memory mode the split
-      // the program keeps.
+      // the program keeps (from the last report on a VFO, or its own set).
       const bool memory = model_.function() == kenwood::Function::kMemory;
       SetSplit(!(memory ? model_.split : model_.status && model_.status->split));
       break;
@@ -48,6 +48,10 @@ void Vantrel::SetSplit(bool on) {
   SendPlain(LowerFunctionCommand(kenwood::Function::kVfoA));
   SendPlain(kenwood::SwitchText("sp", on));
   SendPlain(LowerFunctionCommand(kenwood::Function::kMemory));
+  // The reports of memory mode do not tell split: it is what was sent,
+  // until a report on a VFO says otherwise.
+  model_.split = on;
+  ShowOwnChange();
 }
 
 void Vantrel::SelectChannel(int channel) {

@@ -22,7 +22,9 @@ constexpr std::int64_t kCommandPollMs = 100;
 
 void Vantrel::RunExternal(const std::string& commandLine) {
   p_.screen.Clear();
+  externalRunning_ = true;
   p_.shell.RunWhileWaiting(commandLine, [&](int endFd) { WaitForExternal(endFd); });
+  externalRunning_ = false;
   shellReturned_ = true;
 }
 
@@ -77,8 +79,9 @@ bool Vantrel::MainLoop() {
       {trap::kDown, [](Vantrel& v) { v.VfoStepDown(); }},
   };
   for (;;) {
-    // Untrapped keys are drained, one per pass.
-    keyboard_.ReadKey();
+    // Untrapped keys are drained, one per pass; keys typed after a pending
+    // press stay for the action it starts.
+    keyboard_.DropStrayKey();
 
     // Held presses, in trap order, each at most once per pass.
     for (const auto& [n, action] : kTrapActions) {
