@@ -52,6 +52,9 @@ class ClientSession {
   // output is sent (after "q": at once).
   bool Quit() const { return quit_; }
   bool Done() const;
+  // The client spoke HTTP (a browser's page posting to the port): nothing it
+  // sent is carried out, no answer goes back, and the connection ends.
+  bool SpokeHttp() const { return http_; }
 
  private:
   struct Line {
@@ -71,6 +74,14 @@ class ClientSession {
   bool ended_ = false;
   bool quit_ = false;
   bool overflowed_ = false;
+  bool http_ = false;
+  bool firstLine_ = true;  // the next line run is the connection's first
 };
+
+// Whether a line is HTTP rather than rigctl: a request line ("POST /
+// HTTP/1.1") as the connection's first line, or a "Host:" or "Origin:"
+// header line anywhere. A browser sends both before any body, so a page
+// that posts commands to the port is recognised before one of them runs.
+bool LooksLikeHttp(std::string_view line, bool firstLine);
 
 }  // namespace hamlib_net

@@ -6,14 +6,24 @@
 
 #include "common/app.h"
 #include "hamlib_net/rig_server.h"
+#include "hamlib_net/server_options.h"
 #include "sim/sim_link.h"
 #include "ts940ctl/core/program.h"
 
 int main(int argc, char** argv) {
-  const common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
-                             "/dev/ttyS0", true, true};
+  common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
+                       "/dev/ttyS0", true, true};
+  info.valueOptions = {{"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
+                        hamlib_net::kDefaultTxTimeoutSeconds}};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
+  std::string timeoutError;
+  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
+  if (!txTimeoutMs) {
+    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
+                 timeoutError.c_str());
+    return 2;
+  }
   // The server's port is bound before the terminal is taken: a port that
   // cannot be had ends the program with one line on stderr.
   std::optional<common::TcpListener> listener;
@@ -37,6 +47,7 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
+      serverOptions.txTimeoutMs = *txTimeoutMs;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
     }
     ts940ctl::Ts940Ctl app(platform, options);

@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "hamlib_net/rig_caps.h"
 #include "hamlib_net/rig_server.h"
+#include "hamlib_net/server_options.h"
 #include "sim/sim_link.h"
 #include "vantrel/core/program.h"
 
@@ -15,9 +16,18 @@ int main(int argc, char** argv) {
   common::AppInfo info{"vantrel", "Operate a Kenwood TS-440S over its serial CAT link.",
                        "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def", false, true};
   info.valueOptions = {{"--log-command", "CMD", "command line that F7 (LOG) runs (default: LOG)", "LOG"},
-                       {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"}};
+                       {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"},
+                       {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
+                        hamlib_net::kDefaultTxTimeoutSeconds}};
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
+  std::string timeoutError;
+  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
+  if (!txTimeoutMs) {
+    std::fprintf(stderr, "vantrel: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
+                 timeoutError.c_str());
+    return 2;
+  }
 
   // One vantrel per directory, or their memory files would overwrite each
   // other's edits. The lock on the configuration is held until the program
@@ -52,6 +62,7 @@ int main(int argc, char** argv) {
       serverOptions.serverName = "vantrel " PROJECT_VERSION;
       // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
       serverOptions.setTimeoutMs = 8000;
+      serverOptions.txTimeoutMs = *txTimeoutMs;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
     }
     vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};

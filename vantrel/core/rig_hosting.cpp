@@ -208,6 +208,16 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
   return RigError::kOk;
 }
 
+void Vantrel::ShowServerNotices() {
+  if (options_.server == nullptr) return;
+  const std::vector<std::string> notices = options_.server->TakeNotices();
+  if (notices.empty()) return;
+  std::string text = notices.back();
+  text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
+  p_.screen.Beep();
+  p_.screen.PrintAt(8, 23, text);
+}
+
 void Vantrel::UnkeyForClients() {
   if (options_.server != nullptr && options_.server->KeyedByClient()) SendPlain("RX;");
 }
