@@ -38,9 +38,11 @@ void ClientSession::Receive(std::string_view bytes) {
   for (char c : bytes) {
     if (discarding_) {
       discarding_ = c != '\n';
+      receivedLine_ = receivedLine_ || !discarding_;
       continue;
     }
     if (c == '\n') {
+      receivedLine_ = true;
       queuedBytes_ += partial_.size() + 1;
       lines_.push_back({std::move(partial_)});
       partial_.clear();
@@ -62,6 +64,7 @@ void ClientSession::ReceiveEnd() {
   }
   partial_.clear();
   ended_ = true;
+  receivedLine_ = true;
 }
 
 bool ClientSession::WantsInput() const {

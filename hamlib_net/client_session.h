@@ -37,6 +37,8 @@ class ClientSession {
   void Finish(RigError result);
 
   bool WaitingForHost() const { return pending_.has_value(); }
+  // A whole line has come (or the client has closed its side).
+  bool ReceivedLine() const { return receivedLine_; }
   // Whether more input should be read now: not while a set waits for the
   // host or enough is queued already.
   bool WantsInput() const;
@@ -75,7 +77,8 @@ class ClientSession {
   bool quit_ = false;
   bool overflowed_ = false;
   bool http_ = false;
-  bool firstLine_ = true;  // the next line run is the connection's first
+  bool firstLine_ = true;
+  bool receivedLine_ = false;  // the next line run is the connection's first
 };
 
 // Whether a line is HTTP rather than rigctl: a request line ("POST /

@@ -170,10 +170,20 @@ void RigServer::AcceptClients() {
       return;
     }
     if (!accepted.stream.IsOpen()) return;
-    // Past the limit the connection is closed at once (the stream's destructor).
-    if (clients_.size() >= options_.maxClients) continue;
+    // A refused connection is closed at once (the stream's destructor).
+    if (!common::PeerAllowed(accepted.peer, options_.allow)) {
+      if (counts_.notAllowed++ == 0) Notice("Net: host not allowed");
+      continue;
+    }
+    const bool loopback = accepted.peer.IsLoopback();
+    if (clients_.size() >= options_.maxClients ||
+        (!loopback && clients_.size() + 1 >= options_.maxClients)) {
+      ++counts_.overLimit;
+      continue;
+    }
     auto client = std::make_unique<Client>(Client{nextId_++, std::move(accepted.stream),
                                                   ClientSession(options_.limits)});
+    client->connectedAtMs = clock_.NowMs();
     clients_.push_back(std::move(client));
   }
 }
@@ -245,6 +255,9 @@ std::int64_t RigServer::NextWakeMs() const {
     if (!q.answered) next = std::min(next, q.deadlineMs);
   }
   if (acceptPausedUntilMs_ != 0) next = std::min(next, acceptPausedUntilMs_);
+  for (const auto& c : clients_) {
+    if (!c->session.ReceivedLine()) next = std::min(next, c->connectedAtMs + options_.firstLineTimeoutMs);
+  }
   if (TxTimerRuns()) next = std::min(next, keyedAtMs_ + options_.txTimeoutMs);
   return next;
 }
@@ -258,7 +271,19 @@ void RigServer::EndTimedOutKeying() {
   Notice("Net TX time-out: RX");
 }
 
+void RigServer::CloseSilentClients(std::int64_t nowMs) {
+  std::vector<std::uint64_t> silent;
+  for (const auto& c : clients_) {
+    if (!c->session.ReceivedLine() && nowMs >= c->connectedAtMs + options_.firstLineTimeoutMs) {
+      silent.push_back(c->id);
+    }
+  }
+  counts_.silent += silent.size();
+  for (const std::uint64_t id : silent) Disconnect(id);
+}
+
 void RigServer::WokeAt(std::int64_t nowMs) {
+  CloseSilentClients(nowMs);
   if (acceptPausedUntilMs_ != 0 && nowMs >= acceptPausedUntilMs_) acceptPausedUntilMs_ = 0;
   if (TxTimerRuns() && nowMs >= keyedAtMs_ + options_.txTimeoutMs) {
     EndTimedOutKeying();

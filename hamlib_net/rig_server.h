@@ -40,7 +40,14 @@ namespace hamlib_net {
 struct RigServerOptions {
   std::string serverName;        // e.g. "vantrel 1.0.0", in "_" and "\dump_state"
   int setTimeoutMs = 3000;       // a set not carried out by then is answered "RPRT -5"
-  std::size_t maxClients = 32;   // further connections are closed at once
+  // Further connections are closed at once; the last one of them is kept for
+  // a client from loopback, so that the operator's own programs get in while
+  // the network holds the others.
+  std::size_t maxClients = 32;
+  // Who may connect besides loopback; others are closed at once.
+  std::vector<common::IpNetwork> allow;
+  // A connection that has not sent a whole line by then is closed.
+  std::int64_t firstLineTimeoutMs = 10'000;
   SessionLimits limits;
   // A client's keying ends after this long without a new "T 1": the server
   // unkeys the transmitter itself (0: never).
@@ -51,6 +58,9 @@ struct RigServerOptions {
 struct RigServerCounts {
   std::uint64_t httpRefused = 0;  // connections that spoke HTTP
   std::uint64_t txTimeouts = 0;   // keyings ended by the transmit time-out
+  std::uint64_t notAllowed = 0;   // connections from outside loopback and --allow
+  std::uint64_t overLimit = 0;    // connections past the limit on clients
+  std::uint64_t silent = 0;       // connections closed for sending no line in time
 };
 
 class RigServer : public common::WakeSource {
@@ -109,6 +119,7 @@ class RigServer : public common::WakeSource {
     // Its keying was ended by the time-out: "t" answers 0 until the model
     // shows the transmitter off or it keys again.
     bool txTimedOut = false;
+    std::int64_t connectedAtMs = 0;
   };
   struct Queued {
     std::uint64_t id;
@@ -133,6 +144,7 @@ class RigServer : public common::WakeSource {
   AnswerContext Context() const;
   void Notice(std::string text);
   void EndTimedOutKeying();
+  void CloseSilentClients(std::int64_t nowMs);
   bool TxTimerRuns() const { return keyer_ != 0 && txTimerArmed_ && options_.txTimeoutMs > 0; }
 
   common::Clock& clock_;

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
       serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.allow = opts.allow;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
     }
     ts940ctl::Ts940Ctl app(platform, options);

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
       // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
       serverOptions.setTimeoutMs = 8000;
       serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.allow = opts.allow;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
     }
     vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};
