@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "vantrel " PROJECT_VERSION;
-      // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
-      serverOptions.setTimeoutMs = 8000;
+      // Long enough for the longest offset change INCR steps (-1.27 to +1.27
+      // kHz: 254 steps of some 30 ms each), on a busy machine too.
+      serverOptions.setTimeoutMs = 12000;
       serverOptions.txTimeoutMs = *txTimeoutMs;
       serverOptions.allow = opts.allow;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);

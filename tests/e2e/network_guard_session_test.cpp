@@ -37,7 +37,7 @@ const Program kTs940ctl{"ts940ctl", "ts940", "Hit any key", " ", "14.195.00"};
 
 class NetworkGuard : public ::testing::TestWithParam<Program> {
  protected:
-  void Start(const std::vector<std::string>& extra = {}) {
+  void Start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& simArgs = {}) {
     const Program& p = GetParam();
     for (int attempt = 0; attempt < 5; ++attempt) {
       session_ = std::make_unique<ProgramSession>();
@@ -47,7 +47,7 @@ class NetworkGuard : public ::testing::TestWithParam<Program> {
       port_ = FreeLoopbackPort();
       std::vector<std::string> argv = {BinPath(p.name), "--listen", "127.0.0.1:" + std::to_string(port_)};
       argv.insert(argv.end(), extra.begin(), extra.end());
-      ASSERT_TRUE(session_->Start(argv, p.model)) << session_->error();
+      ASSERT_TRUE(session_->Start(argv, p.model, simArgs)) << session_->error();
       ASSERT_TRUE(term().WaitFor([&] { return term().ScreenContains(p.started) || !term().Running(); }, 10000))
           << term().Screen();
       if (term().Running()) break;  // else the port was taken meanwhile
@@ -145,6 +145,20 @@ TEST_P(NetworkGuard, AClientsKeyingEndsAtTheTransmitTimeOut) {
   EXPECT_TRUE(term().WaitForText("Net TX time-out: RX", 5000)) << term().Screen();
   ASSERT_TRUE(keyer.Send("t\n"));
   EXPECT_EQ(keyer.Read(2, 5000), "0\n");
+}
+
+// vantrel steps the offset as INCR does, 10 Hz a step, at the pace of the line.
+TEST_P(NetworkGuard, TheWholeOffsetRangeThroughTheServerKeepsTheLink) {
+  if (GetParam().model != std::string("ts440")) GTEST_SKIP() << "the TS-940S sets its offset at once";
+  Start({}, {"--pace"});
+  for (const char* hz : {"1270", "0", "-1270"}) {
+    SCOPED_TRACE(hz);
+    LoopbackClient client(port_);
+    ASSERT_TRUE(client.Send(std::string("J ") + hz + "\nj\nf\n"));
+    const std::string expected = std::string("RPRT 0\n") + hz + "\n14195000\n";
+    EXPECT_EQ(client.Read(expected.size(), 20000), expected);
+  }
+  EXPECT_FALSE(term().ScreenContains("I/O Error")) << term().Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, NetworkGuard, ::testing::Values(kVantrel, kTs940ctl),
