@@ -1,8 +1,10 @@
 // vantrel: operate a Kenwood TS-440S from the PC over its serial CAT link.
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/app.h"
 #include "common/files.h"
@@ -42,6 +44,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrel: %s\n", e.what());
     return 1;
   }
+  // A save cut short by SIGKILL or a power loss leaves its temporary file
+  // ("NAME.MRY.XXXXXX") beside the memory file, which is intact: with the
+  // lock held no save of ours is running, so those are removed.
+  common::RemoveStaleTemporaries(".", [](std::string_view name) {
+    if (name.size() <= 4) return false;
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".MRY";
+  });
 
   // The server's port is bound before the terminal is taken.
   std::optional<common::TcpListener> listener;

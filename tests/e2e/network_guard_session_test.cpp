@@ -161,6 +161,33 @@ TEST_P(NetworkGuard, TheWholeOffsetRangeThroughTheServerKeepsTheLink) {
   EXPECT_FALSE(term().ScreenContains("I/O Error")) << term().Screen();
 }
 
+TEST_P(NetworkGuard, AnAddressThatIsNotLoopbackNeedsAllowBeforeTheTerminal) {
+  const std::string name = GetParam().name;
+  TempDir dir;
+  const std::vector<std::string> start = {"/usr/bin/env", "-C", dir.path(), BinPath(name), "--sim",
+                                          "--listen", "0.0.0.0:0"};
+  const RunResult r = RunProgram(start, 10000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, name + ": will not listen on 0.0.0.0 port 0: it is not a loopback address; name the "
+                             "clients' network with --allow NETWORK/PREFIX\n");
+  // With --allow it starts, and loopback is served as before.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    session_ = std::make_unique<ProgramSession>();
+    port_ = FreeLoopbackPort();
+    ASSERT_TRUE(session_->Start({BinPath(name), "--listen", "0.0.0.0:" + std::to_string(port_), "--allow",
+                                 "192.0.2.0/24"},
+                                GetParam().model))
+        << session_->error();
+    if (term().WaitFor([&] { return term().ScreenContains(GetParam().started) || !term().Running(); }, 10000) &&
+        term().Running()) {
+      break;
+    }
+  }
+  term().Send(GetParam().key);
+  ASSERT_TRUE(term().WaitForText(GetParam().readout, 5000)) << term().Screen();
+  EXPECT_TRUE(WaitUntil([&] { return Query("f\n") == "14195000\n"; }, 5000));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPrograms, NetworkGuard, ::testing::Values(kVantrel, kTs940ctl),
                          [](const auto& info) { return std::string(info.param.name); });
 
