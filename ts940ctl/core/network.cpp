@@ -166,7 +166,7 @@ void Ts940Ctl::ShowServerNotices() {
   std::string text = notices.back();
   text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
   SetColor(common::ColorRole::kNotice);
-  PrintAt(17, 20, text);
+  PrintAt(12, 20, text);
   SetColor(common::ColorRole::kNormal);
 }
 
