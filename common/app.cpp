@@ -58,6 +58,10 @@ std::string UsageText(const AppInfo& info) {
     u += "  --listen [HOST:]PORT\n";
     u += "                  serve Hamlib NET rigctl clients (rig model 2) on PORT;\n";
     u += "                  HOST defaults to 127.0.0.1, IPv6 in brackets: [::1]:4532\n";
+    u += "  --allow NETWORK/PREFIX\n";
+    u += "                  let clients in NETWORK connect besides loopback, e.g.\n";
+    u += "                  192.168.1.0/24 (repeatable); needed for a HOST that is\n";
+    u += "                  not loopback\n";
   }
   for (const ValueOption& option : info.valueOptions) {
     u += "  " + option.name + " " + option.valueName + "\n";
@@ -114,6 +118,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       std::string error;
       out.listen = ParseListenAddress(*text, error);
       if (!out.listen) return bad("option --listen " + *text + ": " + error);
+    } else if (std::optional<std::string> network; info.hasListen && TakeOption(argc, argv, i, "--allow", network)) {
+      if (!network) return bad("option --allow needs NETWORK/PREFIX");
+      std::string error;
+      const std::optional<IpNetwork> parsed = ParseIpNetwork(*network, error);
+      if (!parsed) return bad("option --allow " + *network + ": " + error);
+      out.allow.push_back(*parsed);
     } else if (arg == "--device") {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad("option --device needs a path");
       out.device = argv[++i];
@@ -140,8 +150,15 @@ std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListene
   if (!opts.listen) return std::nullopt;
   std::string error;
   listener = TcpListener::Open(*opts.listen, error);
-  if (listener) return std::nullopt;
   const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
+  if (listener && !listener->OnLoopback() && opts.allow.empty()) {
+    // A transmitter on the network: who may key it is named, never implied.
+    listener.reset();
+    std::cerr << prefix << "will not listen on " << DescribeListenAddress(*opts.listen)
+              << ": it is not a loopback address; name the clients' network with --allow NETWORK/PREFIX\n";
+    return 1;
+  }
+  if (listener) return std::nullopt;
   std::cerr << prefix << "cannot listen on " << DescribeListenAddress(*opts.listen) << ": " << error
             << "\n";
   return 1;

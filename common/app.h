@@ -13,6 +13,7 @@
 #include "common/device_address.h"
 #include "common/listen_address.h"
 #include "common/memory_serial.h"
+#include "common/peer_address.h"
 #include "common/platform.h"
 #include "common/tcp_listener.h"
 
@@ -44,6 +45,7 @@ struct AppOptions {
   bool sim = false;
   bool noHandshake = false;
   std::optional<ListenAddress> listen;  // --listen [HOST:]PORT
+  std::vector<IpNetwork> allow;         // --allow NETWORK/PREFIX, each one given
   // The value of each of AppInfo::valueOptions, by its name ("--log-command").
   std::map<std::string, std::string> values;
   std::string programName;  // from AppInfo, for messages
@@ -59,7 +61,8 @@ std::string UsageText(const AppInfo& info);
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out);
 
 // Binds the address of --listen. Called after ParseCommandLine and before
-// RunOnTerminal, so that an address that cannot be bound ends the program
+// RunOnTerminal, so that an address that cannot be bound, or one that is
+// not loopback while no --allow names who may connect, ends the program
 // before the terminal is taken: one line "NAME: cannot listen on HOST port
 // PORT: REASON" on stderr and the exit code 1. Returns nullopt to run on,
 // with `listener` set when --listen was given.

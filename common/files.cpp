@@ -1,11 +1,13 @@
 #include "common/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -281,6 +283,35 @@ void WriteFileAtomically(const std::string& name, std::string_view contents) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& directory,
+                                                const std::function<bool(std::string_view name)>& ours) {
+  // The suffix mkostemp puts in place of "XXXXXX".
+  constexpr std::size_t kSuffix = 6;
+  auto isTemporary = [&](std::string_view name) {
+    if (name.size() < kSuffix + 2 || name[name.size() - kSuffix - 1] != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - kSuffix);
+    if (!std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); })) {
+      return false;
+    }
+    return ours(name.substr(0, name.size() - kSuffix - 1));
+  };
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return removed;
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (isTemporary(entry->d_name)) found.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : found) {
+    const std::string path = directory + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(name);
+  }
+  return removed;
 }
 
 std::string ReadWholeFile(const std::string& name) {

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
@@ -99,6 +101,13 @@ void DeleteFile(const std::string& name);
 // regular file is refused and left as it is.
 void WriteFileAtomically(const std::string& name, std::string_view contents);
 std::string ReadWholeFile(const std::string& name);
+// Removes the temporary files WriteFileAtomically leaves behind when the
+// program is killed in a save: regular files in `directory` named
+// "NAME.XXXXXX" (six letters or digits) where ours(NAME) holds. Only for a
+// directory no other save can be running in (its lock held). Returns the
+// names removed; a file that cannot be removed is left.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& directory,
+                                                const std::function<bool(std::string_view name)>& ours);
 
 // An exclusive advisory lock (flock) on a regular file, held until the lock
 // is destroyed. The descriptor is not inherited by programs started later.

@@ -347,7 +347,13 @@ void NetSerialPort::Pump() {
         ++events_;
       }
       if (session_->modemState() != modem) ++events_;
+      // Replies to negotiation count against the bound of all output: a peer
+      // that asks again and again and never reads costs no more memory.
       unsent_ += session_->TakeOutput();
+      if (unsent_.size() > kMaxUnsent) {
+        Lose("the server takes no more data");
+        return;
+      }
       continue;
     }
     if (n == 0) {

@@ -117,18 +117,28 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
   return *this;
 }
 
+bool TcpListener::OnLoopback() const {
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return false;
+  const std::optional<IpAddress> address = AddressOf(local);
+  return address && address->IsLoopback();
+}
+
 TcpListener::Accepted TcpListener::Accept() {
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
       const int on = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      return {TcpStream(fd)};
+      return {TcpStream(fd), false, AddressOf(peer).value_or(IpAddress{})};
     }
     // A connection that was reset before it was accepted is skipped.
     if (errno == EINTR || errno == ECONNABORTED) continue;
     const bool exhausted = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
-    return {TcpStream(), exhausted};
+    return {TcpStream(), exhausted, IpAddress{}};
   }
 }
 

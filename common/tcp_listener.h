@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/listen_address.h"
+#include "common/peer_address.h"
 
 namespace common {
 
@@ -58,9 +59,13 @@ class TcpListener {
   int fd() const { return fd_; }
   // The address as given, with the port the kernel chose when it was 0.
   const ListenAddress& address() const { return address_; }
+  // Whether only this host can connect: the socket is bound to a loopback
+  // address (127.0.0.0/8, ::1).
+  bool OnLoopback() const;
   struct Accepted {
     TcpStream stream;             // open when a connection was waiting
     bool outOfResources = false;  // one is waiting, but no descriptor is left for it
+    IpAddress peer;               // who connected (with an open stream)
   };
   // A connection that is waiting to be accepted, with TCP_NODELAY set since
   // answers are short lines.

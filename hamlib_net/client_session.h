@@ -37,6 +37,8 @@ class ClientSession {
   void Finish(RigError result);
 
   bool WaitingForHost() const { return pending_.has_value(); }
+  // A whole line has come (or the client has closed its side).
+  bool ReceivedLine() const { return receivedLine_; }
   // Whether more input should be read now: not while a set waits for the
   // host or enough is queued already.
   bool WantsInput() const;
@@ -52,6 +54,9 @@ class ClientSession {
   // output is sent (after "q": at once).
   bool Quit() const { return quit_; }
   bool Done() const;
+  // The client spoke HTTP (a browser's page posting to the port): nothing it
+  // sent is carried out, no answer goes back, and the connection ends.
+  bool SpokeHttp() const { return http_; }
 
  private:
   struct Line {
@@ -71,6 +76,15 @@ class ClientSession {
   bool ended_ = false;
   bool quit_ = false;
   bool overflowed_ = false;
+  bool http_ = false;
+  bool firstLine_ = true;
+  bool receivedLine_ = false;  // the next line run is the connection's first
 };
+
+// Whether a line is HTTP rather than rigctl: a request line ("POST /
+// HTTP/1.1") as the connection's first line, or a "Host:" or "Origin:"
+// header line anywhere. A browser sends both before any body, so a page
+// that posts commands to the port is recognised before one of them runs.
+bool LooksLikeHttp(std::string_view line, bool firstLine);
 
 }  // namespace hamlib_net

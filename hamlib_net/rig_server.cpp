@@ -1,6 +1,7 @@
 #include "hamlib_net/rig_server.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hamlib_net {
 
@@ -10,6 +11,10 @@ constexpr std::size_t kReadChunk = 4096;
 constexpr int kAcceptsPerWake = 16;
 // No descriptor left for a new connection: the listener rests this long.
 constexpr std::int64_t kAcceptPauseMs = 1000;
+// How long after a "T 1" the model may still show the transmitter off.
+constexpr std::int64_t kTxShownGraceMs = 2000;
+// Notices not taken by the program are kept up to this many.
+constexpr std::size_t kMaxNotices = 8;
 
 }  // namespace
 
@@ -25,6 +30,23 @@ RigServer::RigServer(common::Clock& clock, common::TcpListener listener, const R
 RigServer::~RigServer() { clock_.RemoveWakeSource(this); }
 
 AnswerContext RigServer::Context() const { return {radio_, caps_, info_, dumpState_}; }
+
+void RigServer::Publish(const RadioSnapshot& radio) {
+  radio_ = radio;
+  // Unkeyed meanwhile (at the keyboard, say): a later transmission is not the
+  // client's to time out. The grace covers a model not yet showing the "T 1".
+  if (txTimerArmed_ && radio.statusKnown && !radio.transmitting &&
+      clock_.NowMs() >= keyedAtMs_ + kTxShownGraceMs) {
+    txTimerArmed_ = false;
+  }
+}
+
+void RigServer::Notice(std::string text) {
+  if (notices_.size() >= kMaxNotices) notices_.erase(notices_.begin());
+  notices_.push_back(std::move(text));
+}
+
+std::vector<std::string> RigServer::TakeNotices() { return std::exchange(notices_, {}); }
 
 RigServer::Client* RigServer::FindClient(std::uint64_t clientId) {
   for (auto& c : clients_) {
@@ -61,6 +83,9 @@ void RigServer::Finish(std::uint64_t id, RigError result) {
       unkeyOwed_ = false;
     } else if (client != nullptr) {
       keyer_ = client->id;
+      keyedAtMs_ = clock_.NowMs();
+      txTimerArmed_ = true;
+      client->txTimedOut = false;
     } else {
       QueueUnkey();  // keyed for a client that has gone meanwhile
     }
@@ -91,7 +116,13 @@ void RigServer::QueueUnkey() {
 
 bool RigServer::RunClient(Client& client) {
   if (client.waitingFor != 0) return false;
-  std::optional<SetRequest> request = client.session.Run(Context());
+  if (client.txTimedOut && !radio_.transmitting) client.txTimedOut = false;
+  if (client.txTimedOut) {
+    timedOutRadio_ = radio_;
+    timedOutRadio_.transmitting = false;
+  }
+  const RadioSnapshot& radio = client.txTimedOut ? timedOutRadio_ : radio_;
+  std::optional<SetRequest> request = client.session.Run({radio, caps_, info_, dumpState_});
   if (!request) return false;
   client.waitingFor = nextId_++;
   queue_.push_back({client.waitingFor, client.id, std::move(*request),
@@ -107,6 +138,13 @@ bool RigServer::Flush(Client& client) {
     client.session.Sent(*sent);
   }
   if (client.session.Overflowed()) return false;
+  if (client.session.SpokeHttp()) {
+    // Said once; later ones are only counted.
+    if (counts_.httpRefused++ == 0) {
+      Notice("Net: HTTP refused");
+    }
+    return false;
+  }
   if (client.session.Quit()) return false;
   return !(client.session.Done() && client.session.Output().empty());
 }
@@ -132,10 +170,20 @@ void RigServer::AcceptClients() {
       return;
     }
     if (!accepted.stream.IsOpen()) return;
-    // Past the limit the connection is closed at once (the stream's destructor).
-    if (clients_.size() >= options_.maxClients) continue;
+    // A refused connection is closed at once (the stream's destructor).
+    if (!common::PeerAllowed(accepted.peer, options_.allow)) {
+      if (counts_.notAllowed++ == 0) Notice("Net: host not allowed");
+      continue;
+    }
+    const bool loopback = accepted.peer.IsLoopback();
+    if (clients_.size() >= options_.maxClients ||
+        (!loopback && clients_.size() + 1 >= options_.maxClients)) {
+      ++counts_.overLimit;
+      continue;
+    }
     auto client = std::make_unique<Client>(Client{nextId_++, std::move(accepted.stream),
                                                   ClientSession(options_.limits)});
+    client->connectedAtMs = clock_.NowMs();
     clients_.push_back(std::move(client));
   }
 }
@@ -207,11 +255,39 @@ std::int64_t RigServer::NextWakeMs() const {
     if (!q.answered) next = std::min(next, q.deadlineMs);
   }
   if (acceptPausedUntilMs_ != 0) next = std::min(next, acceptPausedUntilMs_);
+  for (const auto& c : clients_) {
+    if (!c->session.ReceivedLine()) next = std::min(next, c->connectedAtMs + options_.firstLineTimeoutMs);
+  }
+  if (TxTimerRuns()) next = std::min(next, keyedAtMs_ + options_.txTimeoutMs);
   return next;
 }
 
+void RigServer::EndTimedOutKeying() {
+  if (Client* client = FindClient(keyer_)) client->txTimedOut = true;
+  keyer_ = 0;
+  txTimerArmed_ = false;
+  ++counts_.txTimeouts;
+  QueueUnkey();
+  Notice("Net TX time-out: RX");
+}
+
+void RigServer::CloseSilentClients(std::int64_t nowMs) {
+  std::vector<std::uint64_t> silent;
+  for (const auto& c : clients_) {
+    if (!c->session.ReceivedLine() && nowMs >= c->connectedAtMs + options_.firstLineTimeoutMs) {
+      silent.push_back(c->id);
+    }
+  }
+  counts_.silent += silent.size();
+  for (const std::uint64_t id : silent) Disconnect(id);
+}
+
 void RigServer::WokeAt(std::int64_t nowMs) {
+  CloseSilentClients(nowMs);
   if (acceptPausedUntilMs_ != 0 && nowMs >= acceptPausedUntilMs_) acceptPausedUntilMs_ = 0;
+  if (TxTimerRuns() && nowMs >= keyedAtMs_ + options_.txTimeoutMs) {
+    EndTimedOutKeying();
+  }
   std::vector<std::uint64_t> expired;
   for (Queued& q : queue_) {
     if (!q.answered && q.deadlineMs <= nowMs) expired.push_back(q.id);

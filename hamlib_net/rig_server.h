@@ -40,8 +40,27 @@ namespace hamlib_net {
 struct RigServerOptions {
   std::string serverName;        // e.g. "vantrel 1.0.0", in "_" and "\dump_state"
   int setTimeoutMs = 3000;       // a set not carried out by then is answered "RPRT -5"
-  std::size_t maxClients = 32;   // further connections are closed at once
+  // Further connections are closed at once; the last one of them is kept for
+  // a client from loopback, so that the operator's own programs get in while
+  // the network holds the others.
+  std::size_t maxClients = 32;
+  // Who may connect besides loopback; others are closed at once.
+  std::vector<common::IpNetwork> allow;
+  // A connection that has not sent a whole line by then is closed.
+  std::int64_t firstLineTimeoutMs = 10'000;
   SessionLimits limits;
+  // A client's keying ends after this long without a new "T 1": the server
+  // unkeys the transmitter itself (0: never).
+  std::int64_t txTimeoutMs = 180'000;
+};
+
+// What the server refused or ended by itself, for the program's notices.
+struct RigServerCounts {
+  std::uint64_t httpRefused = 0;  // connections that spoke HTTP
+  std::uint64_t txTimeouts = 0;   // keyings ended by the transmit time-out
+  std::uint64_t notAllowed = 0;   // connections from outside loopback and --allow
+  std::uint64_t overLimit = 0;    // connections past the limit on clients
+  std::uint64_t silent = 0;       // connections closed for sending no line in time
 };
 
 class RigServer : public common::WakeSource {
@@ -57,7 +76,7 @@ class RigServer : public common::WakeSource {
   std::size_t ClientCount() const { return clients_.size(); }
 
   // The radio model as the program knows it now.
-  void Publish(const RadioSnapshot& radio) { radio_ = radio; }
+  void Publish(const RadioSnapshot& radio);
   const RadioSnapshot& radio() const { return radio_; }
 
   struct Request {
@@ -76,6 +95,13 @@ class RigServer : public common::WakeSource {
   // unkey asked for at that client's disconnect is still to be carried out).
   bool KeyedByClient() const;
 
+  // Short notices (at most kNoticeWidth characters) for the operator about
+  // what the server did by itself: an HTTP connection refused, the first
+  // time; a transmit time-out. Oldest first; taking them clears them.
+  static constexpr std::size_t kNoticeWidth = 19;
+  std::vector<std::string> TakeNotices();
+  const RigServerCounts& counts() const { return counts_; }
+
   // WakeSource: the listening socket (unless accepting rests), and each
   // client for its input and pending answers. Clients are served inside the
   // wait; it ends only for a new set request.
@@ -90,6 +116,10 @@ class RigServer : public common::WakeSource {
     common::TcpStream stream;
     ClientSession session;
     std::uint64_t waitingFor = 0;  // the request whose answer it waits for
+    // Its keying was ended by the time-out: "t" answers 0 until the model
+    // shows the transmitter off or it keys again.
+    bool txTimedOut = false;
+    std::int64_t connectedAtMs = 0;
   };
   struct Queued {
     std::uint64_t id;
@@ -112,6 +142,10 @@ class RigServer : public common::WakeSource {
   void QueueUnkey();
   Client* FindClient(std::uint64_t clientId);
   AnswerContext Context() const;
+  void Notice(std::string text);
+  void EndTimedOutKeying();
+  void CloseSilentClients(std::int64_t nowMs);
+  bool TxTimerRuns() const { return keyer_ != 0 && txTimerArmed_ && options_.txTimeoutMs > 0; }
 
   common::Clock& clock_;
   common::TcpListener listener_;
@@ -128,6 +162,11 @@ class RigServer : public common::WakeSource {
   std::uint64_t nextId_ = 1;
   std::uint64_t keyer_ = 0;  // the client that keyed the transmitter
   bool unkeyOwed_ = false;   // its connection ended; no unkey has succeeded since
+  std::int64_t keyedAtMs_ = 0;  // the keyer's last successful "T 1"
+  bool txTimerArmed_ = false;   // runs from it while the model shows transmit
+  RadioSnapshot timedOutRadio_;  // radio_ with the transmitter off
+  std::vector<std::string> notices_;
+  RigServerCounts counts_;
 };
 
 }  // namespace hamlib_net

@@ -15,7 +15,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev lib
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
 # (hardening-check), libxml2-utils (xmllint for the screenshots), ser2net
 # (remote operation).
-TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net)
+# chromium: a real browser whose page posts commands to the server's port.
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net chromium)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.

@@ -6,6 +6,7 @@
 
 #include "common/app.h"
 #include "hamlib_net/rig_server.h"
+#include "hamlib_net/server_options.h"
 #include "sim/sim_link.h"
 #include "ts940ctl/batch/memory_backup.h"
 #include "ts940ctl/core/program.h"
@@ -14,9 +15,19 @@ int main(int argc, char** argv) {
   common::AppInfo info{"ts940ctl", "Operate a Kenwood TS-940S over its serial CAT link.",
                        "/dev/ttyS0", true, true};
   info.valueOptions = {{"--save-memory", "FILE", "read the 40 memory channels into a CHIRP CSV file (- stdout)", ""},
-                       {"--load-memory", "FILE", "write and verify the channels of a CHIRP CSV file (- stdin)", ""}};
+                       {"--load-memory", "FILE", "write and verify the channels of a CHIRP CSV file (- stdin)", ""},
+                       {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
+                        hamlib_net::kDefaultTxTimeoutSeconds}};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
+  std::string timeoutError;
+  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
+  if (!txTimeoutMs) {
+    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s
+", opts.values["--tx-timeout"].c_str(),
+                 timeoutError.c_str());
+    return 2;
+  }
   // The memory backup runs without the full screen.
   if (auto rc = ts940ctl::RunMemoryBatch(opts)) return *rc;
   // The server's port is bound before the terminal is taken: a port that
@@ -42,6 +53,8 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
+      serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.allow = opts.allow;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
     }
     ts940ctl::Ts940Ctl app(platform, options);

@@ -1,13 +1,16 @@
 // vantrel: operate a Kenwood TS-440S from the PC over its serial CAT link.
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/app.h"
 #include "common/files.h"
 #include "hamlib_net/rig_caps.h"
 #include "hamlib_net/rig_server.h"
+#include "hamlib_net/server_options.h"
 #include "sim/sim_link.h"
 #include "vantrel/batch/memory_csv.h"
 #include "vantrel/core/program.h"
@@ -16,12 +19,21 @@ int main(int argc, char** argv) {
   common::AppInfo info{"vantrel", "Operate a Kenwood TS-440S over its serial CAT link.",
                        "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def", false, true};
   info.valueOptions = {{"--log-command", "CMD", "command line that F7 (LOG) runs (default: LOG)", "LOG"},
-                       {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"}};
+                       {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"},
+                       {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
+                        hamlib_net::kDefaultTxTimeoutSeconds}};
   info.extraUsage = vantrel::kMemoryCsvUsage;
   // The memory file conversions run without the full screen and the radio.
   if (auto code = vantrel::RunMemoryCsvCommand(argc, argv, info)) return *code;
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
+  std::string timeoutError;
+  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
+  if (!txTimeoutMs) {
+    std::fprintf(stderr, "vantrel: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
+                 timeoutError.c_str());
+    return 2;
+  }
 
   // One vantrel per directory, or their memory files would overwrite each
   // other's edits. The lock on the configuration is held until the program
@@ -36,6 +48,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrel: %s\n", e.what());
     return 1;
   }
+  // A save cut short by SIGKILL or a power loss leaves its temporary file
+  // ("NAME.MRY.XXXXXX") beside the memory file, which is intact: with the
+  // lock held no save of ours is running, so those are removed.
+  common::RemoveStaleTemporaries(".", [](std::string_view name) {
+    if (name.size() <= 4) return false;
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext == ".MRY";
+  });
 
   // The server's port is bound before the terminal is taken.
   std::optional<common::TcpListener> listener;
@@ -54,8 +75,11 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "vantrel " PROJECT_VERSION;
-      // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
-      serverOptions.setTimeoutMs = 8000;
+      // Long enough for the longest offset change INCR steps (-1.27 to +1.27
+      // kHz: 254 steps of some 30 ms each), on a busy machine too.
+      serverOptions.setTimeoutMs = 12000;
+      serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.allow = opts.allow;
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
     }
     vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <thread>
@@ -319,6 +320,44 @@ TEST_F(NetSerialTest, ServersThatCannotServeTheLineAreNamed) {
     }
     EXPECT_FALSE(port.IsOpen()) << c.what;
   }
+}
+
+// A peer that switches COM-PORT-OPTION off and on again and again, and never
+// reads, makes the client queue a reply and the line settings each time: the
+// queue stays within the bound of all output, past which the link is lost.
+TEST_F(NetSerialTest, APeerThatNegotiatesWithoutReadingLosesTheLinkAtTheBound) {
+  using namespace rfc2217;
+  Listener listener(true, 4, 4096);
+  ScriptedServer server(listener, Bytes({kIac, kDo, kComPortOption}),
+                        Subnegotiation(101, Bytes({0, 0, 0x12, 0xC0})) + Subnegotiation(102, "\x08") +
+                            Subnegotiation(103, "\x01") + Subnegotiation(104, "\x01"));
+  NetSerialPort port = Port(listener.Url("rfc2217"));
+  port.Open(SerialSettings{"", 4800, 1});
+  const int fd = server.connection();
+  ASSERT_GE(fd, 0);
+  std::string round;
+  for (int i = 0; i < 1000; ++i) round += Bytes({kIac, kDont, kComPortOption, kIac, kDo, kComPortOption});
+  std::atomic<bool> stop = false;
+  std::thread peer([&] {
+    // 60 MB at most; it stops when the client has gone.
+    for (int i = 0; i < 10000 && !stop; ++i) {
+      if (::send(fd, round.data(), round.size(), MSG_NOSIGNAL) < 0) break;
+    }
+  });
+  std::string lost;
+  WaitFor(port, [&] {
+    try {
+      port.Waiting();
+    } catch (const SerialError& e) {
+      lost = e.what();
+    }
+    return !lost.empty();
+  }, 10000);
+  stop = true;
+  port.Close();
+  ::shutdown(fd, SHUT_RDWR);
+  peer.join();
+  EXPECT_NE(lost.find("the server takes no more data"), std::string::npos) << lost;
 }
 
 TEST_F(NetSerialTest, AFloodKeepsTheNewestCharactersAndCountsTheRest) {

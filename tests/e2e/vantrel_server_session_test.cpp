@@ -107,7 +107,7 @@ TEST_F(VantrelServerSession, QueriesComeFromTheModelAndSetsGoOutAsTheKeysSendThe
       {{"T", "1"}, "TX;", "", {"t"}, "1\n"},
       {{"T", "0"}, "RX;", "", {"t"}, "0\n"},
       {{"S", "0", "VFOA"}, "sp0;", "", {"s"}, "0\nVFOB\n"},
-      {{"J", "120"}, "ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;rt1;", "", {"j"}, "120\n"},
+      {{"J", "120"}, "ai0;ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;ru;ai1;rt1;", "", {"j"}, "120\n"},
       {{"J", "0"}, "rt0;rc;", "", {"j"}, "0\n"},
       {{"V", "VFOA"}, "fn0;", "", {"v", "m"}, "VFOA\nCW\n2400\n"},
   };

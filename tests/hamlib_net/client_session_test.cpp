@@ -116,5 +116,49 @@ TEST_F(ClientSessionTest, RandomBytesNeverBreakTheLimits) {
   }
 }
 
+TEST_F(ClientSessionTest, HttpFromABrowserRunsNothingAndEndsTheSession) {
+  // What a page's fetch() or form sends to the port, body last.
+  const std::string post =
+      "POST / HTTP/1.1\r\nHost: 127.0.0.1:4532\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 4\r\n\r\nT 1\n";
+  ClientSession s;
+  s.Receive(post);
+  EXPECT_FALSE(s.Run(Context()).has_value());  // the "T 1" never reaches the host
+  EXPECT_TRUE(s.SpokeHttp());
+  EXPECT_TRUE(s.Done());
+  EXPECT_FALSE(s.WantsInput());
+  EXPECT_EQ(s.Output(), "");
+
+  // A header line later in a rigctl session ends it there.
+  ClientSession late;
+  late.Receive("f\nOrigin: http://example.org\nT 1\n");
+  EXPECT_FALSE(late.Run(Context()).has_value());
+  EXPECT_TRUE(late.SpokeHttp());
+}
+
+TEST(LooksLikeHttpTest, RequestLinesAndHeadersButNoRigctlLine) {
+  struct Case {
+    const char* line;
+    bool first;
+    bool http;
+  };
+  const Case cases[] = {
+      {"POST / HTTP/1.1\r", true, true},
+      {"GET /index.html HTTP/1.0", true, true},
+      {"OPTIONS * HTTP/1.1\r", true, true},
+      {"host: 127.0.0.1", false, true},
+      {"Origin: null", false, true},
+      {"POST / HTTP/1.1", false, false},  // a request line counts only first
+      {"F 14074000", true, false},
+      {"T 1", true, false},
+      {"\\set_freq 7000000", true, false},
+      {"M USB 2400", true, false},
+      {"GET HTTP/1.1", true, false},       // no target
+      {"POST / HTTP/2.0", true, false},
+      {"", true, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeHttp(c.line, c.first), c.http) << c.line;
+}
+
 }  // namespace
 }  // namespace hamlib_net

@@ -206,5 +206,81 @@ TEST_F(RigServerTest, AClientThatStopsReadingIsCutOffAndOthersGoOn) {
   EXPECT_EQ(Answer(other, 9), "14195000\n");
 }
 
+TEST_F(RigServerTest, AnHttpConnectionIsClosedUnansweredAndSaidOnce) {
+  Start();
+  for (int i = 0; i < 2; ++i) {
+    LoopbackClient page(port_);
+    page.Send("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\nT 1\n");
+    bool closed = false;
+    std::string got;
+    for (int n = 0; n < 300 && !closed; ++n) {
+      Serve(10);
+      got += page.Read(64, 0, &closed);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(got, "");
+  }
+  EXPECT_FALSE(server_->HasRequest());
+  EXPECT_FALSE(server_->KeyedByClient());
+  EXPECT_EQ(server_->counts().httpRefused, 2u);
+  EXPECT_EQ(server_->TakeNotices().size(), 1u);
+  EXPECT_TRUE(server_->TakeNotices().empty());
+}
+
+TEST_F(RigServerTest, AKeyingWithoutANewT1EndsAtTheTimeOut) {
+  RigServerOptions options;
+  options.txTimeoutMs = 300;
+  Start(options);
+  auto keyedRadio = [&](bool on) {
+    RadioSnapshot r = server_->radio();
+    r.transmitting = on;
+    server_->Publish(r);
+  };
+  LoopbackClient keyer(port_);
+  keyer.Send("T 1\n");
+  ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+  EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
+  keyedRadio(true);
+  EXPECT_EQ(Answer(keyer, 7), "RPRT 0\n");
+  // A new "T 1" before the time-out starts it again.
+  Serve(200);
+  keyer.Send("T 1\n");
+  ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+  const std::int64_t rekeyed = clock_.NowMs();
+  EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
+  EXPECT_EQ(Answer(keyer, 7), "RPRT 0\n");
+  // The wait ends for the time-out itself: the unkey is the server's own.
+  ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+  EXPECT_GE(clock_.NowMs() - rekeyed, 300);
+  EXPECT_EQ(server_->counts().txTimeouts, 1u);
+  EXPECT_EQ(server_->TakeNotices().size(), 1u);
+  // Before the unkey shows in the model, the keyer is told it is off.
+  keyer.Send("t\n");
+  EXPECT_EQ(Answer(keyer, 2), "0\n");
+  EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 0"});
+  keyedRadio(false);
+  EXPECT_FALSE(server_->KeyedByClient());
+}
+
+TEST_F(RigServerTest, NoTimeOutWhenOffOrOnceTheTransmitterWasUnkeyedElsewhere) {
+  for (const bool off : {true, false}) {
+    RigServerOptions options;
+    options.txTimeoutMs = off ? 0 : 2500;
+    Start(options);
+    LoopbackClient keyer(port_);
+    keyer.Send("T 1\n");
+    ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+    CarryOut();
+    if (!off) {
+      // The operator unkeyed at the keyboard: the model shows it off.
+      Serve(2100);
+      server_->Publish(server_->radio());
+    }
+    Serve(off ? 600 : 500);
+    EXPECT_FALSE(server_->HasRequest()) << off;
+    EXPECT_EQ(server_->counts().txTimeouts, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace hamlib_net

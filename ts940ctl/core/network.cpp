@@ -159,7 +159,19 @@ std::int64_t Ts940Ctl::ServeDueMs() const {
   return LinkIdle() ? p_.clock.NowMs() : link_.lastPollMs + kReplyTimeoutMs;
 }
 
+void Ts940Ctl::ShowServerNotices() {
+  if (server_ == nullptr || promptOpen_) return;
+  const std::vector<std::string> notices = server_->TakeNotices();
+  if (notices.empty()) return;
+  std::string text = notices.back();
+  text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
+  SetColor(common::ColorRole::kNotice);
+  PrintAt(12, 20, text);
+  SetColor(common::ColorRole::kNormal);
+}
+
 void Ts940Ctl::ServeRequests() {
+  ShowServerNotices();
   if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
   while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
     RigError result = RigError::kIo;

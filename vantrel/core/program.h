@@ -132,6 +132,9 @@ class Vantrel {
   hamlib_net::RigError CarryOut(const hamlib_net::SetRequest& request);
   // Before the program ends: a transmitter a client keyed is unkeyed.
   void UnkeyForClients();
+  // What the server did by itself (an HTTP connection refused, a transmit
+  // time-out), shown in the status box under the increment line.
+  void ShowServerNotices();
 
   // --- ui/main_screen.cpp ---
   void DrawMainScreen();

@@ -178,7 +178,15 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
       return;
     }
     const long target = std::lround(hz / 10.0);
-    if (target * 10 != model_.offsetHz()) StepOffsetTo(target);
+    if (target * 10 != model_.offsetHz()) {
+      // The transceiver's reports are off while the offset steps, as under
+      // INCR's pull-down: each step brings a report, longer than the step,
+      // and a long run of them would hold the line past the link's guard.
+      const bool reportsOn = !operationOpen_;
+      if (reportsOn) SendPlain("ai0;");
+      StepOffsetTo(target);
+      if (reportsOn) SendPlain("ai1;");
+    }
     rit ? SetRit(true) : SetXit(true);
   };
 
@@ -211,6 +219,16 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
     setOffset(s->hz, false);
   }
   return RigError::kOk;
+}
+
+void Vantrel::ShowServerNotices() {
+  if (options_.server == nullptr) return;
+  const std::vector<std::string> notices = options_.server->TakeNotices();
+  if (notices.empty()) return;
+  std::string text = notices.back();
+  text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
+  p_.screen.Beep();
+  p_.screen.PrintAt(8, 23, text);
 }
 
 void Vantrel::UnkeyForClients() {

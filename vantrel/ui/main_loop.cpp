@@ -53,6 +53,7 @@ void Vantrel::ServeReportsAndSets(bool draw) {
   // The network server's sets, between exchanges.
   FinishOverdueSets();
   CarryOutSetRequests(true);
+  if (draw) ShowServerNotices();
 }
 
 bool Vantrel::MainLoop() {
