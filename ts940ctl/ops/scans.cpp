@@ -63,6 +63,9 @@ std::string Ts940Ctl::ReadMemoryChannel(int channel) {
 
 void Ts940Ctl::ToggleProgramScan() {
   if (model_.onMemory || model_.transmitting || model_.lock) return;
+  // The range is read from the current bank: not made up before the
+  // transceiver has reported one.
+  if (!model_.programScan && !model_.memoryBank) return Beep();
   model_.programScan = !model_.programScan;
 
   if (!model_.programScan) {
