@@ -99,6 +99,31 @@ TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesItsSwitchAlone) {
   EXPECT_TRUE(fx.Shows(7, 34, "Split", 15));
 }
 
+// Nor does such a reply take the read-out back to a frequency set before
+// the last one.
+TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesTheReadoutAlone) {
+  Report r;
+  Show(r);
+  auto set = [&](const std::string& mhz) {
+    for (const std::string& k : {std::string("F"), std::string("A"), mhz + "\r", std::string("2")}) fx.Type(k, 50);
+  };
+  set("14.2");
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+  Deliver(PollReply(r));  // asked before the set: 14.195.00
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+  set("14.21");
+  r.frequency = "1420000";
+  Deliver(PollReply(r));  // asked between the two sets
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.210.00", 13));
+  r.frequency = "1421000";
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.210.00", 13));
+  EXPECT_EQ(fx.model().frequencyHz, 14210000);
+  r.frequency = "1422000";  // turned at the set
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.220.00", 13));
+}
+
 TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {
   Report r;
   r.frequency = "0705000";

@@ -79,11 +79,19 @@ void Ts940Ctl::PollOnce() {
     TrackReplies(false);
     return;
   }
-  model_.statusReceived = true;
   link_.pollAnswered = true;
   TrackReplies(true);
   const kenwood::IfReport& status = reply->status;
   if (auto vfo = VfoOf(status.function)) model_.NoteVfoFrequency(*vfo, status.frequencyHz, askedAt);
+  // A reply from before the last command would undo what it did until the
+  // next reply: a frequency just set would flicker back in the read-out, a
+  // switch just made would be shown off for a pass. Only the next one is
+  // read.
+  if (predatesCommand) {
+    buffer.clear();
+    return;
+  }
+  model_.statusReceived = true;
   // The steps take microseconds: a service point looks at the port again
   // only once the clock has moved on since the last look.
   std::int64_t lookedAt = p_.clock.NowMs();
@@ -115,12 +123,6 @@ void Ts940Ctl::PollOnce() {
   }
   serve();
   if (frequencyChanged) return;
-  // Flags and status from before the last command would undo what it
-  // switched until the next reply: they are looked at in the next pass.
-  if (predatesCommand) {
-    buffer.clear();
-    return;
-  }
 
   const PollFlags flags{reply->lock, reply->hold, reply->memoryScan};
   if (shown_.flags != flags) {
