@@ -81,6 +81,20 @@ TEST_F(Ts940Status, FirstReplyShowsTheFrequencyThenTheNextPassDecodesTheRest) {
   EXPECT_TRUE(fx.Shows(4, 44, "RIT", 15));
 }
 
+// The start-up reads brought nothing: no VFO, send state or frequency is
+// made up, and the panel is drawn from the first report that comes.
+TEST_F(Ts940Status, ASilentStartShowsNothingUntilTheFirstReport) {
+  EXPECT_TRUE(fx.Shows(4, 25, std::string(12, ' ')));
+  EXPECT_TRUE(fx.Shows(11, 7, "   "));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A" + std::string(13, ' ')));
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B" + std::string(13, ' ')));
+  Show(Report{});
+  EXPECT_TRUE(fx.Shows(4, 25, " VFO-A"));
+  EXPECT_TRUE(fx.Shows(11, 7, "RCV"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B" + std::string(13, ' ')));
+}
+
 // The reply a pass reads answers the poll before it: a command sent after
 // that poll is not in it, and its flags and status must not undo the command.
 TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesItsSwitchAlone) {

@@ -188,7 +188,9 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
 
   ShowIndicator(Indicator::kRit, model_.rit);
   ShowIndicator(Indicator::kXit, model_.xit);
-  if (!model_.tuning) ShowIndicator(Indicator::kTransmit, model_.transmitting);
+  // Without a report the send state and the VFO in use are not known: they
+  // are left blank rather than shown as receive on VFO A.
+  if (!model_.tuning && report) ShowIndicator(Indicator::kTransmit, model_.transmitting);
   if (!model_.memoryScan) ShowIndicator(Indicator::kProgramScan, model_.programScan);
   ShowIndicator(Indicator::kSplit, model_.split);
 
@@ -196,8 +198,12 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
   PrintAt(4, 37, bank, true);
   PrintAt(4, 42, DigitText(model_.memoryChannel), true);
 
-  if (const std::optional<kenwood::Vfo> vfo = VfoOf(model_.function)) {
+  bool panelFilled = false;  // a VFO line of the panel shows its first frequency
+  if (!report) {
+    // The function is not known: the source line and the panel stay as they are.
+  } else if (const std::optional<kenwood::Vfo> vfo = VfoOf(model_.function)) {
     const bool b = *vfo == kenwood::Vfo::kB;
+    panelFilled = shown_.panel(*vfo).frequency.empty();
     shown_.panel(*vfo) = {kenwood::ReadoutFrequency(model_.frequencyHz), shown_.modeSuffix};
     PrintAt(4, 25, std::string(b ? " VFO-B      " : " VFO-A      ") + bank + "   ", true);
     PrintAt(19, 39, b ? "A" : "B", true);
@@ -228,6 +234,8 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
   }
   if (inUse && *inUse != shown_.panelVfo) {
     shown_.panelVfo = *inUse;
+    ShowVfoPanel();
+  } else if (panelFilled) {
     ShowVfoPanel();
   }
   if (memoryLayout && !shown_.panelMemoryLayout) {
