@@ -448,5 +448,34 @@ TEST(NetSerialSuspendTest, SuspendedOutputIsNotWatchedForRoomToWrite) {
   EXPECT_LE(clock.waits, 5) << "Close lingered in a busy loop";
 }
 
+// A line written just before closing while the server holds output back:
+// Close waits for it, and sends it once the server lets output go again.
+TEST(NetSerialSuspendTest, CloseSendsOutputTheServerReleasesMeanwhile) {
+  using namespace rfc2217;
+  Listener listener;
+  ScriptedServer server(listener, Bytes({kIac, kDo, kComPortOption}),
+                        Subnegotiation(101, Bytes({0, 0, 0x12, 0xC0})) + Subnegotiation(102, "\x08") +
+                            Subnegotiation(103, "\x01") + Subnegotiation(104, "\x01"));
+  SystemClock clock;
+  std::string error;
+  NetSerialPort port(clock, *ParseDeviceAddress(listener.Url("rfc2217"), error));
+  port.Open(SerialSettings{"", 4800, 2});
+  const int fd = server.connection();
+  ASSERT_GE(fd, 0);
+  WriteAll(fd, Subnegotiation(kServerOffset + kFlowControlSuspend, "") + "x");
+  for (int i = 0; i < 300 && port.Waiting() == 0; ++i) ::poll(nullptr, 0, 10);
+  ASSERT_EQ(port.Waiting(), 1u) << "the suspension has come";
+
+  port.Write("RX;\r");
+  std::thread resume([fd] {
+    ::poll(nullptr, 0, 15);
+    WriteAll(fd, Subnegotiation(kServerOffset + kFlowControlResume, ""));
+  });
+  port.Close();
+  resume.join();
+  const std::string got = ReadUntil(fd, [](const std::string& g) { return g.find("RX;\r") != std::string::npos; });
+  EXPECT_NE(got.find("RX;\r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace common

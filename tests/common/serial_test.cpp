@@ -222,6 +222,29 @@ TEST_F(PtyTest, FlowControlLeavesAPseudoTerminalUsable) {
   EXPECT_EQ(MasterRead(4), "LO;\r");
 }
 
+// The line as the device has it after the open: 4800 baud, 8 data bits,
+// no parity, the stop bits and the flow control asked for.
+TEST_F(PtyTest, OpenSetsTheLineAsAsked) {
+  const struct {
+    int stopBits;
+    bool flowControl;
+  } cases[] = {{1, false}, {2, false}, {1, true}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stopBits << " stop bits, flow control " << c.flowControl);
+    TermiosSerialPort port;
+    port.Open({slave_, 4800, c.stopBits, c.flowControl});
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(DeviceFd(port), &tio), 0);
+    EXPECT_EQ(::cfgetispeed(&tio), static_cast<speed_t>(B4800));
+    EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B4800));
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & PARENB, 0u);
+    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.stopBits == 2);
+    EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.flowControl);
+    port.Close();
+  }
+}
+
 // Bytes numbered so that a window of them shows where it came from.
 std::string Numbered(std::uint64_t from, std::size_t n) {
   std::string out;

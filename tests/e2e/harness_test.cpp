@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -80,12 +81,16 @@ TEST(HarnessTest, ProgramSessionWiresTheProgramToRadiosim) {
 // time-out kill of ctest) takes the programs it started with it, even one
 // that ignores the hang-up of its terminal.
 TEST(HarnessTest, ProgramsDieWithTheirTest) {
+  // The scratch directories the fake test makes and never removes go into
+  // one of this test's, removed with it.
+  const TempDir scratch;
   int pids[2];
   ASSERT_EQ(pipe(pids), 0);
   pid_t fakeTest = fork();
   ASSERT_GE(fakeTest, 0);
   if (fakeTest == 0) {
     close(pids[0]);
+    setenv("TMPDIR", scratch.path().c_str(), 1);
     auto sim = std::make_unique<RadioSim>();
     auto term = std::make_unique<PtyTerminal>();
     if (!sim->Start("ts440")) _exit(1);

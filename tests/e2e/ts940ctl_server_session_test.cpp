@@ -28,6 +28,20 @@ std::string Readout(PtyTerminal& term) {
   return at == std::string::npos ? "" : row.substr(at + 10, 10);
 }
 
+// The RIT/XIT offset, row 5 columns 45-50.
+std::string Offset(PtyTerminal& term) {
+  std::string row = term.Row(5);
+  std::size_t at = row.find("kHz");
+  return at == std::string::npos ? "" : row.substr(at + 4, 6);
+}
+
+// The memory bank and channel on the source line (row 4 columns 37 and 42).
+std::string BankAndChannel(PtyTerminal& term) {
+  std::string row = term.Row(4);
+  std::size_t at = row.find("VFO-");
+  return at == std::string::npos ? "" : row.substr(at + 11, 1) + row.substr(at + 16, 1);
+}
+
 // What the transceiver received apart from the polls.
 std::string WithoutPolls(std::string wire) {
   for (std::size_t at; (at = wire.find(kPoll)) != std::string::npos;) wire.erase(at, kPoll.size());
@@ -119,6 +133,8 @@ class Ts940ctlServerSession : public ::testing::Test {
         5000);
   }
 
+  void CheckOffsetBound(const std::string& letter, const std::string& on);
+
   std::string rigctl_, rigctld_;
   int port_ = 0;
   std::unique_ptr<ProgramSession> session_;
@@ -200,6 +216,60 @@ TEST_F(Ts940ctlServerSession, RefusalsAndTheUnkeyOfAKeyerThatLeaves) {
   mark = radio().Received().size();
   Rigctl({"T", "1"});
   EXPECT_TRUE(Received(mark, "TX;\rRX;\r")) << radio().Log();
+}
+
+// An offset is reached by at most 100 steps of 10 Hz either way; one further
+// is refused with nothing sent. letter: the set ("J" RIT, "Z" XIT); on: the
+// switch it turns on.
+void Ts940ctlServerSession::CheckOffsetBound(const std::string& letter, const std::string& on) {
+  std::string ups, downs;
+  for (int i = 0; i < 100; ++i) ups += "RU;\r", downs += "RD;\r";
+  for (const std::string sign : {"", "-"}) {
+    SCOPED_TRACE(letter + " " + sign);
+    const std::size_t mark = radio().Received().size();
+    EXPECT_EQ(Query(letter + " " + sign + "1010\n", 8), "RPRT -9\n");
+    EXPECT_EQ(Query(letter + " " + sign + "1000\n", 7), "RPRT 0\n");
+    const std::string wire = (sign.empty() ? ups : downs) + on;
+    EXPECT_TRUE(Received(mark, wire)) << radio().Log();
+    EXPECT_EQ(WithoutPolls(radio().Received().substr(mark)), wire);
+    EXPECT_TRUE(term().WaitFor([&] { return Offset(term()) == (sign.empty() ? " 1.000" : "-1.000"); }, 5000))
+        << term().Screen();
+    const std::string answer = sign + "1000\n";
+    EXPECT_EQ(Query(std::string(1, static_cast<char>(letter[0] - 'A' + 'a')) + "\n", answer.size()), answer);
+    // Off and cleared: the next move starts from 0 once a poll has shown it.
+    EXPECT_EQ(Query(letter + " 0\n", 7), "RPRT 0\n");
+    EXPECT_TRUE(term().WaitFor([&] { return Offset(term()) == " 0.000"; }, 5000)) << term().Screen();
+  }
+}
+
+TEST_F(Ts940ctlServerSession, RitMovesAreBoundedToAHundredSteps) { CheckOffsetBound("J", "RT1;\r"); }
+TEST_F(Ts940ctlServerSession, XitMovesAreBoundedToAHundredSteps) { CheckOffsetBound("Z", "XT1;\r"); }
+
+// The memory channel number is bank and channel (bank 1 channel 0 is 0),
+// followed as F5 and F3 step them up to their last values.
+TEST_F(Ts940ctlServerSession, MemoryChannelNumbersFollowTheBankAndChannelSteps) {
+  EXPECT_TRUE(WaitUntil([&] { return Query("e\n", 2) == "0\n"; }, 5000));
+  const struct {
+    Key key;
+    int presses;
+  } steps[] = {{Key::kF5, 1}, {Key::kF3, 3}, {Key::kF5, 2}, {Key::kF3, 6}};
+  int bank = 1, channel = 0;
+  for (const auto& s : steps) {
+    for (int i = 0; i < s.presses; ++i) {
+      (s.key == Key::kF5 ? bank : channel) += 1;
+      const std::string number = std::to_string((bank - 1) * 10 + channel) + "\n";
+      SCOPED_TRACE(number);
+      term().Press(s.key);
+      // Published once the step's window has closed and a poll has run: the
+      // next press is a step of its own.
+      ASSERT_TRUE(WaitUntil([&] { return Query("e\n", number.size()) == number; }, 5000)) << Query("e\n");
+      const std::string shown = std::to_string(bank) + std::to_string(channel);
+      EXPECT_TRUE(term().WaitFor([&] { return BankAndChannel(term()) == shown; }, 5000)) << term().Screen();
+    }
+  }
+  EXPECT_EQ(Query("e\n", 3), "39\n");
+  EXPECT_TRUE(radio().WaitForReceived([](const std::string& wire) { return wire.find("MC409;") != std::string::npos; },
+                                      5000));
 }
 
 // A query sent with a set in one write is answered after the set, from the

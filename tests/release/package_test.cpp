@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,7 +70,12 @@ TEST_F(Package, NamesItselfAndItsLibraryDependencies) {
 TEST_F(Package, LintianReportsNoErrorsOrWarnings) {
   const std::string lintian = Tool("lintian");
   ASSERT_FALSE(lintian.empty()) << Missing("lintian", "lintian");
-  e2e::RunResult r = Execute({lintian, "--fail-on", "error,warning", "--info", deb_}, 600000);
+  // Lintian leaves temporary files behind (its ELF cache): they go into the
+  // scratch directory, which is removed with the suite.
+  const std::string lintianTmp = scratch_->File("lintian-tmp");
+  std::filesystem::create_directory(lintianTmp);
+  e2e::RunResult r =
+      Execute({"env", "TMPDIR=" + lintianTmp, lintian, "--fail-on", "error,warning", "--info", deb_}, 600000);
   EXPECT_EQ(r.status, 0) << r.output;
   std::istringstream lines(r.output);
   std::string line;

@@ -81,6 +81,20 @@ TEST_F(Ts940Status, FirstReplyShowsTheFrequencyThenTheNextPassDecodesTheRest) {
   EXPECT_TRUE(fx.Shows(4, 44, "RIT", 15));
 }
 
+// The start-up reads brought nothing: no VFO, send state or frequency is
+// made up, and the panel is drawn from the first report that comes.
+TEST_F(Ts940Status, ASilentStartShowsNothingUntilTheFirstReport) {
+  EXPECT_TRUE(fx.Shows(4, 25, std::string(12, ' ')));
+  EXPECT_TRUE(fx.Shows(11, 7, "   "));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A" + std::string(13, ' ')));
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B" + std::string(13, ' ')));
+  Show(Report{});
+  EXPECT_TRUE(fx.Shows(4, 25, " VFO-A"));
+  EXPECT_TRUE(fx.Shows(11, 7, "RCV"));
+  EXPECT_TRUE(fx.Shows(5, 53, "V-A 14.195.00 US"));
+  EXPECT_TRUE(fx.Shows(4, 53, "V-B" + std::string(13, ' ')));
+}
+
 // The reply a pass reads answers the poll before it: a command sent after
 // that poll is not in it, and its flags and status must not undo the command.
 TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesItsSwitchAlone) {
@@ -97,6 +111,31 @@ TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesItsSwitchAlone) {
   Deliver(PollReply(r));
   EXPECT_TRUE(fx.model().split);
   EXPECT_TRUE(fx.Shows(7, 34, "Split", 15));
+}
+
+// Nor does such a reply take the read-out back to a frequency set before
+// the last one.
+TEST_F(Ts940Status, AReplyAskedBeforeTheLastCommandLeavesTheReadoutAlone) {
+  Report r;
+  Show(r);
+  auto set = [&](const std::string& mhz) {
+    for (const std::string& k : {std::string("F"), std::string("A"), mhz + "\r", std::string("2")}) fx.Type(k, 50);
+  };
+  set("14.2");
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+  Deliver(PollReply(r));  // asked before the set: 14.195.00
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.200.00", 13));
+  set("14.21");
+  r.frequency = "1420000";
+  Deliver(PollReply(r));  // asked between the two sets
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.210.00", 13));
+  r.frequency = "1421000";
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.210.00", 13));
+  EXPECT_EQ(fx.model().frequencyHz, 14210000);
+  r.frequency = "1422000";  // turned at the set
+  Deliver(PollReply(r));
+  EXPECT_TRUE(fx.Shows(5, 27, " 14.220.00", 13));
 }
 
 TEST_F(Ts940Status, IncompleteOrMisalignedRepliesAreDiscarded) {

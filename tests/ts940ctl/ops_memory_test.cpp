@@ -231,6 +231,45 @@ TEST_F(MemoryTest, AStepRightAfterAltMWorksOnTheVfoCopiedTo) {
   EXPECT_EQ(f.radio().state().vfoBFreq, 7050000) << "VFO B keeps its frequency";
 }
 
+// Before a poll has reported the VFO again, the keys work on the VFO that
+// F1 has just selected: a step tunes it, V switches away from it and F1
+// keeps it as the VFO to come back to.
+TEST_F(MemoryTest, KeysRightAfterLeavingMemoryWorkOnTheVfoSelected) {
+  const struct {
+    bool onB;  // the VFO in use before memory operation
+    std::string key;
+    std::string sent;
+  } cases[] = {
+      {false, ExtendedKey(common::scan::kRight), "FN0;\rFA00014250010;\r"},
+      {false, "V", "FN0;\rFN1;\r"},
+      {true, FunctionKey(1), "FN1;\rFN2;\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    if (c.onB) f.Type("V");
+    f.Settle();
+    f.Key(FunctionKey(1), 800);
+    f.ToPollStart();
+    f.ClearWritten();
+    f.vp.keys.Type(FunctionKey(1));
+    f.vp.keys.KeyAt(f.vp.clock.NowMs() + 100, c.key);
+    f.RunFor(600);
+    EXPECT_EQ(Commands(f), c.sent);
+    if (c.key == FunctionKey(1)) {
+      f.Settle();
+      f.ClearWritten();
+      f.Key(FunctionKey(1), 1);
+      EXPECT_EQ(Commands(f), "FN1;\r") << "back to the VFO in use before";
+    }
+    f.Settle();
+    EXPECT_EQ(f.radio().state().vfoBFreq, 7050000) << "VFO B keeps its frequency";
+    if (f.radio().state().function != 0) f.Type("V");
+    f.Settle();
+    ASSERT_EQ(f.radio().state().function, 0);
+  }
+  EXPECT_EQ(f.radio().state().vfoAFreq, 14250010);
+}
+
 TEST_F(MemoryTest, AltMQuestionCancels) {
   f.Key(FunctionKey(1));
   f.Settle();

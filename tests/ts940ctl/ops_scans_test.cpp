@@ -65,6 +65,18 @@ TEST_F(ScansTest, ThePanelKeepsTheVfoFrequencyNotAScanEdge) {
   EXPECT_TRUE(f.Shows(5, 53, "V-B  7.050.00 LS"));
 }
 
+TEST_F(ScansTest, AfterAHeldScanStopsThePanelShowsTheVfoFrequency) {
+  f.Key(FunctionKey(6), 1000);  // the scan moves on from the lower edge
+  f.Key(FunctionKey(8));
+  f.Settle();
+  f.Key(FunctionKey(6));
+  f.Settle();
+  ASSERT_FALSE(f.radio().state().programScan);
+  const std::string readout = f.Text(5, 27, 10);
+  ASSERT_NE(readout, " 14.000.00");
+  EXPECT_TRUE(f.Shows(5, 53, "V-A" + readout + " US"));
+}
+
 TEST_F(ScansTest, EdgesBelowOneMegahertzCompareAsFrequencies) {
   f.radio().SetChannel(1, 9, {500000, 5});
   f.Key(FunctionKey(6), 500);

@@ -79,11 +79,19 @@ void Ts940Ctl::PollOnce() {
     TrackReplies(false);
     return;
   }
-  model_.statusReceived = true;
   link_.pollAnswered = true;
   TrackReplies(true);
   const kenwood::IfReport& status = reply->status;
   if (auto vfo = VfoOf(status.function)) model_.NoteVfoFrequency(*vfo, status.frequencyHz, askedAt);
+  // A reply from before the last command would undo what it did until the
+  // next reply: a frequency just set would flicker back in the read-out, a
+  // switch just made would be shown off for a pass. Only the next one is
+  // read.
+  if (predatesCommand) {
+    buffer.clear();
+    return;
+  }
+  model_.statusReceived = true;
   // The steps take microseconds: a service point looks at the port again
   // only once the clock has moved on since the last look.
   std::int64_t lookedAt = p_.clock.NowMs();
@@ -115,12 +123,6 @@ void Ts940Ctl::PollOnce() {
   }
   serve();
   if (frequencyChanged) return;
-  // Flags and status from before the last command would undo what it
-  // switched until the next reply: they are looked at in the next pass.
-  if (predatesCommand) {
-    buffer.clear();
-    return;
-  }
 
   const PollFlags flags{reply->lock, reply->hold, reply->memoryScan};
   if (shown_.flags != flags) {
@@ -186,7 +188,9 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
 
   ShowIndicator(Indicator::kRit, model_.rit);
   ShowIndicator(Indicator::kXit, model_.xit);
-  if (!model_.tuning) ShowIndicator(Indicator::kTransmit, model_.transmitting);
+  // Without a report the send state and the VFO in use are not known: they
+  // are left blank rather than shown as receive on VFO A.
+  if (!model_.tuning && report) ShowIndicator(Indicator::kTransmit, model_.transmitting);
   if (!model_.memoryScan) ShowIndicator(Indicator::kProgramScan, model_.programScan);
   ShowIndicator(Indicator::kSplit, model_.split);
 
@@ -194,8 +198,12 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
   PrintAt(4, 37, bank, true);
   PrintAt(4, 42, DigitText(model_.memoryChannel), true);
 
-  if (const std::optional<kenwood::Vfo> vfo = VfoOf(model_.function)) {
+  bool panelFilled = false;  // a VFO line of the panel shows its first frequency
+  if (!report) {
+    // The function is not known: the source line and the panel stay as they are.
+  } else if (const std::optional<kenwood::Vfo> vfo = VfoOf(model_.function)) {
     const bool b = *vfo == kenwood::Vfo::kB;
+    panelFilled = shown_.panel(*vfo).frequency.empty();
     shown_.panel(*vfo) = {kenwood::ReadoutFrequency(model_.frequencyHz), shown_.modeSuffix};
     PrintAt(4, 25, std::string(b ? " VFO-B      " : " VFO-A      ") + bank + "   ", true);
     PrintAt(19, 39, b ? "A" : "B", true);
@@ -226,6 +234,8 @@ void Ts940Ctl::DecodeStatus(const std::optional<kenwood::IfReport>& report) {
   }
   if (inUse && *inUse != shown_.panelVfo) {
     shown_.panelVfo = *inUse;
+    ShowVfoPanel();
+  } else if (panelFilled) {
     ShowVfoPanel();
   }
   if (memoryLayout && !shown_.panelMemoryLayout) {

@@ -61,7 +61,10 @@ bool Ts940Ctl::SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<
   if (mode) ShowMode();
   shown_.panel(vfo).frequency = kenwood::ReadoutFrequency(hz);
   ShowVfoPanel();
-  if (inUse) ShowReadout();
+  if (inUse) {
+    shown_.frequencyHz = hz;  // a poll redraws the read-out only from a newer frequency
+    ShowReadout();
+  }
   return true;
 }
 

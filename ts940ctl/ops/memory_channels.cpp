@@ -60,7 +60,11 @@ bool Ts940Ctl::LeaveMemory() {
   PrintAt(4, 25, std::string(" VFO-") + VfoLetter(ops_.savedVfo));
   PrintAt(4, 32, std::string(4, ' '));
   PrintAt(4, 39, std::string(2, ' '));
-  SendCommand(kenwood::FunctionCommand(FunctionOf(ops_.savedVfo)));
+  // The VFO selected is the one in use from now on, until a poll asked
+  // after this line says otherwise: a step, V or F1 before that poll must
+  // not work on the memory's or the other VFO.
+  model_.function = FunctionOf(ops_.savedVfo);
+  SendCommand(kenwood::FunctionCommand(model_.function));
   return true;
 }
 
@@ -84,13 +88,16 @@ void Ts940Ctl::StepMemoryDigit(bool bank) {
   const DigitStep& d = bank ? kBankStep : kChannelStep;
   std::optional<int>& digit = bank ? model_.memoryBank : model_.memoryChannel;
   if (model_.transmitting) return;
+  // The select command names both digits: none is made up before the
+  // transceiver has reported them.
+  if (!model_.memoryBank || !model_.memoryChannel) return Beep();
   SetColor(ColorRole::kHighlight);
   PrintAt(d.legendRow, 6, d.legend);
   const std::string repeatKey = common::ExtendedKey(d.repeatScan);
   auto shown = [&] { return " " + DigitText(digit) + " "; };
   bool step = true;
   while (step) {
-    const int value = digit.value_or(0) + 1;
+    const int value = *digit + 1;
     digit = value > d.last || value < d.first ? d.first : value;
     PrintAt(4, d.shownCol, shown());
     SendCommand("MC" + ops::ChannelDigits(model_.memoryBank, model_.memoryChannel) + ";");
@@ -193,6 +200,13 @@ void Ts940Ctl::WriteMemory() {
 
 void Ts940Ctl::MemoryToVfo() {
   if (!model_.onMemory) return;
+  // The copy is made of the memory's frequency and mode as the transceiver
+  // reported them on the memory: refused before such a report (as on
+  // entering memory operation) and for an empty channel.
+  if (model_.function != kenwood::Function::kMemory || model_.frequencyHz <= 0 ||
+      model_.mode == kenwood::Mode::kNone) {
+    return Beep();
+  }
   kenwood::Vfo vfo = kenwood::Vfo::kA;
   for (;;) {
     SetColor(ColorRole::kHighlight);

@@ -63,6 +63,9 @@ std::string Ts940Ctl::ReadMemoryChannel(int channel) {
 
 void Ts940Ctl::ToggleProgramScan() {
   if (model_.onMemory || model_.transmitting || model_.lock) return;
+  // The range is read from the current bank: not made up before the
+  // transceiver has reported one.
+  if (!model_.programScan && !model_.memoryBank) return Beep();
   model_.programScan = !model_.programScan;
 
   if (!model_.programScan) {
@@ -72,6 +75,13 @@ void Ts940Ctl::ToggleProgramScan() {
     ClearPromptArea();
     model_.mode = ops_.savedScanMode;
     ShowMode();
+    // The live line showed the lower edge and was left alone while the scan
+    // ran: it shows the VFO's frequency again, where the scan left it.
+    if (const std::optional<kenwood::Vfo> vfo = VfoOf(model_.function)) {
+      shown_.panel(*vfo) = {kenwood::ReadoutFrequency(model_.vfo(*vfo).hz.value_or(model_.frequencyHz)),
+                            shown_.modeSuffix};
+      ShowVfoPanel();
+    }
   } else {
     ShowIndicator(Indicator::kProgramScan, true);
     ops_.savedScanMode = model_.mode;

@@ -37,6 +37,10 @@ bool Ts940Ctl::KeyRepeated(int repeatCode, int passPause) {
 
 void Ts940Ctl::StepFrequency(int repeatCode, std::int64_t stepHz) {
   if (model_.onMemory || model_.transmitting || model_.lock) return;
+  const kenwood::Vfo vfo = model_.function == kenwood::Function::kVfoA ? kenwood::Vfo::kA : kenwood::Vfo::kB;
+  // A step needs a frequency to step from: none is made up before the
+  // transceiver has reported one or one has been sent.
+  if (!model_.vfo(vfo).hz) return Beep();
   SetColor(ColorRole::kHighlight);
   if (stepHz > 0) {
     PrintAt(19, 67, "INC. FREQUENCY");
@@ -45,11 +49,10 @@ void Ts940Ctl::StepFrequency(int repeatCode, std::int64_t stepHz) {
     PrintAt(20, 67, "DEC. FREQUENCY");
     PrintAt(12, 50, "DOWN");
   }
-  const kenwood::Vfo vfo = model_.function == kenwood::Function::kVfoA ? kenwood::Vfo::kA : kenwood::Vfo::kB;
 
   // The run steps from the last value sent, not from a fresh status read;
   // so does a new run that starts before a poll has caught up with the last.
-  std::int64_t working = model_.vfo(vfo).hz.value_or(model_.frequencyHz);
+  std::int64_t working = *model_.vfo(vfo).hz;
   do {
     working = std::max<std::int64_t>(working + stepHz, 0);  // no sign on the wire
     SendCommand(kenwood::VfoFrequency{vfo, working}.Encode());
