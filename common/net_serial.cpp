@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/crash_unkey.h"
+
 namespace common {
 
 namespace {
@@ -229,6 +231,7 @@ void NetSerialPort::Open(const SerialSettings& settings) {
   SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepaliveIntervalS);
   SetOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, kUserTimeoutMs);
   fd_ = fd;
+  SetCrashUnkeyDevice(fd_);
   maybeInput_ = true;
   if (address_.kind != DeviceAddress::Kind::kRfc2217) return;
 
@@ -309,6 +312,7 @@ void NetSerialPort::Close() {
 }
 
 void NetSerialPort::Abort() {
+  ForgetCrashUnkeyDevice(fd_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   session_.reset();

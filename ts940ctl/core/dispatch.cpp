@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
 
@@ -159,6 +160,7 @@ void Ts940Ctl::Quit() {
   SetColor(common::ColorRole::kNormal);
   if (server_ != nullptr && server_->KeyedByClient()) {
     SendCommand("RX;");  // a client keyed the transmitter and has not unkeyed it
+    common::NoteUnkeyed();
     unkeyedForExit_ = true;
   }
   SendCommand("LO;");

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/kenwood_names.h"
 #include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
@@ -193,6 +194,7 @@ void Ts940Ctl::UnkeyForExit() {
   try {
     if (!link_.portOpen) p_.serial.Open(PortSettings());
     p_.serial.Write("RX;\r");
+    common::NoteUnkeyed();
     if (!link_.portOpen) p_.serial.Close();
   } catch (const common::SerialError&) {
   }

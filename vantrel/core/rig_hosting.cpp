@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/kenwood_names.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
@@ -188,7 +189,9 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
                    : s->vfo == net::Vfo::kB ? kenwood::Function::kVfoB
                                             : kenwood::Function::kMemory);
   } else if (const auto* s = std::get_if<net::SetPtt>(&request)) {
+    if (s->on) common::NoteKeyed("RX;");
     SendPlain(s->on ? "TX;" : "RX;");
+    if (!s->on) common::NoteUnkeyed();
   } else if (const auto* s = std::get_if<net::SetSplit>(&request)) {
     if (!inUse) return RigError::kVfo;
     // The TS-440S transmits on the other VFO while split is on.
@@ -209,7 +212,10 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
 }
 
 void Vantrel::UnkeyForClients() {
-  if (options_.server != nullptr && options_.server->KeyedByClient()) SendPlain("RX;");
+  if (options_.server != nullptr && options_.server->KeyedByClient()) {
+    SendPlain("RX;");
+    common::NoteUnkeyed();
+  }
 }
 
 }  // namespace vantrel
