@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|keyflood|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -887,11 +887,95 @@ void Server() {
   if (!haveRigctld) ResultText("server.rigctld", "not-installed");
 }
 
+// ------------------------------------------------- keys beside a set flood
+
+// `clients` network clients sending set commands back to back: Debian's
+// rigctl fed from a pipe, each set sent as soon as the last is answered.
+// Ended, with their shells, when this goes out of scope.
+struct SetFlood {
+  std::vector<pid_t> groups;
+  SetFlood(int clients, int port, const std::string& a, const std::string& b) {
+    const std::string script = "while :; do echo '" + a + "'; echo '" + b + "'; done | rigctl -m 2 -r 127.0.0.1:" +
+                               std::to_string(port) + " - >/dev/null 2>&1";
+    for (int i = 0; i < clients; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
+        _exit(127);
+      }
+      if (pid > 0) {
+        setpgid(pid, pid);
+        groups.push_back(pid);
+      }
+    }
+  }
+  ~SetFlood() {
+    for (pid_t g : groups) kill(-g, SIGKILL);
+    for (pid_t g : groups) waitpid(g, nullptr, 0);
+  }
+};
+
+// n presses, each timed to its command; the pause after each varies by up
+// to 300 ms, so that the presses fall at every point of the program's work.
+// With `back`, a press of it follows each timed one (untimed), as vantrel's
+// offset steps go up and down.
+std::vector<double> PressesAtRandom(ProgramPty& p, SerialSim& serial, int n, const std::string& key,
+                                    const std::string& command, int settleMs, const std::string& back = "",
+                                    const std::string& backCommand = "") {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> extra(0, 300);
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    auto one = KeyToWire(p, serial, key, command, 1, settleMs + extra(random));
+    v.insert(v.end(), one.begin(), one.end());
+    if (!back.empty()) KeyToWire(p, serial, back, backCommand, 1, settleMs + extra(random));
+  }
+  return v;
+}
+
+// Key to wire with the network server on, first with no client, then while
+// eight clients send sets back to back: vantrel's offset step ("ru;") beside
+// frequency sets, ts940ctl's VFO key ("FN") beside frequency sets.
+void KeyFlood() {
+  const int n = gQuick ? 30 : 100;
+  constexpr int kClients = 8;
+  ResultText("keyflood.presses", std::to_string(n));
+  ResultText("keyflood.clients", std::to_string(kClients));
+  if (system("command -v rigctl >/dev/null 2>&1") != 0) {
+    ResultText("keyflood.rigctl", "not-installed");
+    return;
+  }
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartVantrel(dir, serial, false, "", {"--listen", "127.0.0.1:" + std::to_string(port)});
+    auto steps = [&] {
+      return PressesAtRandom(*p, serial, n, bench::keys::kRight, "ru;", 400, bench::keys::kLeft, "rd;");
+    };
+    if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "vantrel.idle", steps());
+    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    RunFor(*p, &serial, 3000);  // the clients connected and sending
+    ReportKeyToWire("keyflood", "vantrel.flood", steps());
+  }
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartTs940(dir, serial, {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)});
+    if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    RunFor(*p, &serial, 3000);
+    ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|keyflood|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -919,5 +1003,6 @@ int main(int argc, char** argv) {
   if (all || what == "memory") Memory();
   if (all || what == "flood") Flood();
   if (all || what == "server") Server();
+  if (all || what == "keyflood") KeyFlood();
   return 0;
 }

@@ -131,8 +131,9 @@ void Ts940Ctl::WaitForPollOrKey() {
     HoldKeys();
     if (!heldKeys_.Empty()) return;
     // Between the reply and the next poll the link is idle: the network
-    // clients' set requests go out here (a new one ends the wait below).
-    ServeRequests();
+    // clients' set requests go out here (a new one ends the wait below),
+    // once the status shows what the last command did.
+    if (link_.passesSinceCommand >= LinkState::kStatusCaughtUp) ServeRequests();
     if (link_.lastPollMs < 0) return;
     const std::int64_t due = link_.lastPollMs + (link_.replyCollected ? kMinPollGapMs : kReplyTimeoutMs);
     if (p_.clock.NowMs() >= due) return;

@@ -162,7 +162,13 @@ std::int64_t Ts940Ctl::ServeDueMs() const {
 
 void Ts940Ctl::ServeRequests() {
   if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
-  while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
+  for (;;) {
+    // A key waiting goes first: the rest of the sets wait for the next
+    // idle point.
+    HoldKeys();
+    if (!heldKeys_.Empty()) return;
+    std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest();
+    if (!r) return;
     RigError result = RigError::kIo;
     try {
       result = CarryOut(r->request);
