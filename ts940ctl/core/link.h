@@ -25,6 +25,11 @@ struct LinkFailure {
   std::string detail;
 };
 
+// The operator ended the program while the port was being opened.
+struct OpenAbandoned {
+  std::string detail;
+};
+
 // The failure a port error stands for.
 LinkFailure FailureOf(const common::SerialError& e);
 
