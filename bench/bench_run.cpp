@@ -934,9 +934,31 @@ std::vector<double> PressesAtRandom(ProgramPty& p, SerialSim& serial, int n, con
   return v;
 }
 
+// ts940ctl: n presses of V, each timed from the key to the status display's
+// VFO line (row 4, from the decoded poll) naming the VFO it selected; a press
+// not shown within 5 s counts as 5 s. The number not shown goes to `missed`.
+std::vector<double> Ts940VfoShown(ProgramPty& p, SerialSim& serial, int n, int& missed) {
+  std::mt19937 random(940);
+  std::uniform_int_distribution<int> extra(0, 300);
+  std::vector<double> v;
+  missed = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool onA = p.Text(4, 1, 80).find("VFO-A") != std::string::npos;
+    const std::string wanted = onA ? "VFO-B" : "VFO-A";
+    const std::int64_t t0 = bench::NowUs();
+    p.Send("V");
+    const bool shown = RunUntil(p, &serial, [&] { return p.Text(4, 1, 80).find(wanted) != std::string::npos; }, 5000);
+    if (!shown) ++missed;
+    v.push_back(shown ? static_cast<double>(bench::NowUs() - t0) / 1000.0 : 5000.0);
+    RunFor(p, &serial, 700 + extra(random));
+  }
+  return v;
+}
+
 // Key to wire with the network server on, first with no client, then while
 // eight clients send sets back to back: vantrel's offset step ("ru;") beside
-// frequency sets, ts940ctl's VFO key ("FN") beside frequency sets.
+// frequency sets, ts940ctl's VFO key ("FN", and the status display showing
+// the VFO it selected) beside frequency sets.
 void KeyFlood() {
   const int n = gQuick ? 30 : 100;
   constexpr int kClients = 8;
@@ -964,10 +986,16 @@ void KeyFlood() {
     SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
     const int port = FreePort();
     auto p = StartTs940(dir, serial, {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)});
-    if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    // On the line, and what the operator sees: the VFO line following the key.
+    int missed = 0;
+    ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    ReportKeyToWire("keyflood", "ts940ctl.shown_idle", Ts940VfoShown(*p, serial, n, missed));
+    Result("keyflood.ts940ctl.shown_idle.missed", missed);
     SetFlood flood(kClients, port, "F 14195000", "F 14196000");
     RunFor(*p, &serial, 3000);
     ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    ReportKeyToWire("keyflood", "ts940ctl.shown_flood", Ts940VfoShown(*p, serial, n, missed));
+    Result("keyflood.ts940ctl.shown_flood.missed", missed);
   }
 }
 

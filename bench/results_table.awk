@@ -110,6 +110,14 @@ END {
       print "| " p " | " key " | none | " num(idle ".median_ms", 3) " ms | " num(idle ".p99_ms", 3) " ms | " num(idle ".max_ms", 3) " ms | | |"
       print "| " p " | " key " | " v["keyflood.clients"] " | " num(flood ".median_ms", 3) " ms | " num(flood ".p99_ms", 3) " ms | " num(flood ".max_ms", 3) " ms | " goal " | " verdict(flood ".p99_ms", limit, 0) " |"
     }
+    # What ts940ctl's operator sees: the VFO line of the status display naming the VFO that V selected.
+    idle = "keyflood.ts940ctl.shown_idle"
+    flood = "keyflood.ts940ctl.shown_flood"
+    if (has(flood ".p99_ms")) {
+      limit = (has(idle ".p99_ms") ? v[idle ".p99_ms"] : 0) + 130
+      print "| ts940ctl | V, its VFO shown | none | " num(idle ".median_ms", 0) " ms | " num(idle ".p99_ms", 0) " ms | " num(idle ".max_ms", 0) " ms | | |"
+      print "| ts940ctl | V, its VFO shown | " v["keyflood.clients"] " | " num(flood ".median_ms", 0) " ms | " num(flood ".p99_ms", 0) " ms | " num(flood ".max_ms", 0) " ms (" num(flood ".missed", 0) " of " v["keyflood.presses"] " not shown in 5 s) | <= idle + one poll pass (130 ms) | " verdict(flood ".p99_ms", limit, 0) " |"
+    }
     print ""
     print "Each client is Debian's rigctl reading \"F 14195000\" and \"F 14196000\" in turn from a pipe, so it sends the next set as soon as the last is answered. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
   }
