@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -941,13 +941,123 @@ void MemoryCsv() {
   if (!Have("ts940ctl")) return;
   MemoryCsvRun("save", {"--save-memory", "out.csv"}, "");
   MemoryCsvRun("load", {"--load-memory", "in.csv"}, FortyChannelCsv());
+// ------------------------------------------------- keys beside a set flood
+
+// `clients` network clients sending set commands back to back: Debian's
+// rigctl fed from a pipe, each set sent as soon as the last is answered.
+// Ended, with their shells, when this goes out of scope.
+struct SetFlood {
+  std::vector<pid_t> groups;
+  SetFlood(int clients, int port, const std::string& a, const std::string& b) {
+    const std::string script = "while :; do echo '" + a + "'; echo '" + b + "'; done | rigctl -m 2 -r 127.0.0.1:" +
+                               std::to_string(port) + " - >/dev/null 2>&1";
+    for (int i = 0; i < clients; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        setpgid(0, 0);
+        execl("/bin/sh", "sh", "-c", script.c_str(), nullptr);
+        _exit(127);
+      }
+      if (pid > 0) {
+        setpgid(pid, pid);
+        groups.push_back(pid);
+      }
+    }
+  }
+  ~SetFlood() {
+    for (pid_t g : groups) kill(-g, SIGKILL);
+    for (pid_t g : groups) waitpid(g, nullptr, 0);
+  }
+};
+
+// n presses, each timed to its command; the pause after each varies by up
+// to 300 ms, so that the presses fall at every point of the program's work.
+// With `back`, a press of it follows each timed one (untimed), as vantrel's
+// offset steps go up and down.
+std::vector<double> PressesAtRandom(ProgramPty& p, SerialSim& serial, int n, const std::string& key,
+                                    const std::string& command, int settleMs, const std::string& back = "",
+                                    const std::string& backCommand = "") {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int> extra(0, 300);
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    auto one = KeyToWire(p, serial, key, command, 1, settleMs + extra(random));
+    v.insert(v.end(), one.begin(), one.end());
+    if (!back.empty()) KeyToWire(p, serial, back, backCommand, 1, settleMs + extra(random));
+  }
+  return v;
+}
+
+// ts940ctl: n presses of V, each timed from the key to the status display's
+// VFO line (row 4, from the decoded poll) naming the VFO it selected; a press
+// not shown within 5 s counts as 5 s. The number not shown goes to `missed`.
+std::vector<double> Ts940VfoShown(ProgramPty& p, SerialSim& serial, int n, int& missed) {
+  std::mt19937 random(940);
+  std::uniform_int_distribution<int> extra(0, 300);
+  std::vector<double> v;
+  missed = 0;
+  for (int i = 0; i < n; ++i) {
+    const bool onA = p.Text(4, 1, 80).find("VFO-A") != std::string::npos;
+    const std::string wanted = onA ? "VFO-B" : "VFO-A";
+    const std::int64_t t0 = bench::NowUs();
+    p.Send("V");
+    const bool shown = RunUntil(p, &serial, [&] { return p.Text(4, 1, 80).find(wanted) != std::string::npos; }, 5000);
+    if (!shown) ++missed;
+    v.push_back(shown ? static_cast<double>(bench::NowUs() - t0) / 1000.0 : 5000.0);
+    RunFor(p, &serial, 700 + extra(random));
+  }
+  return v;
+}
+
+// Key to wire with the network server on, first with no client, then while
+// eight clients send sets back to back: vantrel's offset step ("ru;") beside
+// frequency sets, ts940ctl's VFO key ("FN", and the status display showing
+// the VFO it selected) beside frequency sets.
+void KeyFlood() {
+  const int n = gQuick ? 30 : 100;
+  constexpr int kClients = 8;
+  ResultText("keyflood.presses", std::to_string(n));
+  ResultText("keyflood.clients", std::to_string(kClients));
+  if (system("command -v rigctl >/dev/null 2>&1") != 0) {
+    ResultText("keyflood.rigctl", "not-installed");
+    return;
+  }
+  if (Have("vantrel")) {
+    ScratchDir dir("bench-vantrel");
+    SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartVantrel(dir, serial, false, "", {"--listen", "127.0.0.1:" + std::to_string(port)});
+    auto steps = [&] {
+      return PressesAtRandom(*p, serial, n, bench::keys::kRight, "ru;", 400, bench::keys::kLeft, "rd;");
+    };
+    if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "vantrel.idle", steps());
+    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    RunFor(*p, &serial, 3000);  // the clients connected and sending
+    ReportKeyToWire("keyflood", "vantrel.flood", steps());
+  }
+  if (Have("ts940ctl")) {
+    ScratchDir dir("bench-ts940");
+    SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+    const int port = FreePort();
+    auto p = StartTs940(dir, serial, {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)});
+    // On the line, and what the operator sees: the VFO line following the key.
+    int missed = 0;
+    ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    ReportKeyToWire("keyflood", "ts940ctl.shown_idle", Ts940VfoShown(*p, serial, n, missed));
+    Result("keyflood.ts940ctl.shown_idle.missed", missed);
+    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    RunFor(*p, &serial, 3000);
+    ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
+    ReportKeyToWire("keyflood", "ts940ctl.shown_flood", Ts940VfoShown(*p, serial, n, missed));
+    Result("keyflood.ts940ctl.shown_flood.missed", missed);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -976,5 +1086,6 @@ int main(int argc, char** argv) {
   if (all || what == "flood") Flood();
   if (all || what == "server") Server();
   if (all || what == "memcsv") MemoryCsv();
+  if (all || what == "keyflood") KeyFlood();
   return 0;
 }

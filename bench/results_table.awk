@@ -92,6 +92,34 @@ END {
     }
     print ""
     print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
+  }  if (has("keyflood.presses")) {
+    print ""
+    print "## 8. Keys beside network clients (" v["keyflood.presses"] " presses with the server on, idle and while " v["keyflood.clients"] " rigctl clients send frequency sets back to back)"
+    print ""
+    print "| program | key, first command | clients | median | 99th percentile | max | goal (p99) | |"
+    print "|---|---|---|---|---|---|---|---|"
+    split("vantrel ts940ctl", programs, " ")
+    for (i = 1; i <= 2; ++i) {
+      p = programs[i]
+      key = p == "vantrel" ? "cursor right, \"ru;\"" : "V, \"FN...;\""
+      idle = "keyflood." p ".idle"
+      flood = "keyflood." p ".flood"
+      # vantrel: within 20 ms of its idle figure; ts940ctl: within one poll pass (about 130 ms).
+      limit = p == "vantrel" ? (has(idle ".p99_ms") ? v[idle ".p99_ms"] + 20 : 20) : 130
+      goal = p == "vantrel" ? "<= idle + 20 ms" : "<= one poll pass (130 ms)"
+      print "| " p " | " key " | none | " num(idle ".median_ms", 3) " ms | " num(idle ".p99_ms", 3) " ms | " num(idle ".max_ms", 3) " ms | | |"
+      print "| " p " | " key " | " v["keyflood.clients"] " | " num(flood ".median_ms", 3) " ms | " num(flood ".p99_ms", 3) " ms | " num(flood ".max_ms", 3) " ms | " goal " | " verdict(flood ".p99_ms", limit, 0) " |"
+    }
+    # What ts940ctl's operator sees: the VFO line of the status display naming the VFO that V selected.
+    idle = "keyflood.ts940ctl.shown_idle"
+    flood = "keyflood.ts940ctl.shown_flood"
+    if (has(flood ".p99_ms")) {
+      limit = (has(idle ".p99_ms") ? v[idle ".p99_ms"] : 0) + 130
+      print "| ts940ctl | V, its VFO shown | none | " num(idle ".median_ms", 0) " ms | " num(idle ".p99_ms", 0) " ms | " num(idle ".max_ms", 0) " ms | | |"
+      print "| ts940ctl | V, its VFO shown | " v["keyflood.clients"] " | " num(flood ".median_ms", 0) " ms | " num(flood ".p99_ms", 0) " ms | " num(flood ".max_ms", 0) " ms (" num(flood ".missed", 0) " of " v["keyflood.presses"] " not shown in 5 s) | <= idle + one poll pass (130 ms) | " verdict(flood ".p99_ms", limit, 0) " |"
+    }
+    print ""
+    print "Each client is Debian's rigctl reading \"F 14195000\" and \"F 14196000\" in turn from a pipe, so it sends the next set as soon as the last is answered. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
   }
   if (has("memcsv.save.ratio") || has("memcsv.load.ratio")) {
     print ""

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/crash_unkey.h"
 #include "common/device_address.h"
 #include "common/net_serial.h"
 #include "common/screen.h"
@@ -208,6 +209,9 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
     error = "unexpected error";
     code = 1;
   }
+  // An ending signal or an error that left the set keyed (the program unkeys
+  // for its clients itself, but not for the operator's own transmit key).
+  CrashUnkey();
   if (serial) serial->Close();
   if (!error.empty()) std::cerr << prefix << error << "\n";
   return code;

@@ -79,6 +79,10 @@ bool TrapKeyboard::KeyWaiting() {
   return !queue_.empty();
 }
 
+bool TrapKeyboard::Holds(std::string_view key) const {
+  return std::find(queue_.begin(), queue_.end(), key) != queue_.end();
+}
+
 void TrapKeyboard::SetTrap(int trap, TrapState state) {
   if (trap < 1 || trap > trap::kCount) return;
   Pump();  // keys pressed before the change are judged by the old state

@@ -84,6 +84,8 @@ class TrapKeyboard {
   bool Pump();
   // True when a key (or label character) is waiting for ReadKey.
   bool KeyWaiting();
+  // True when `key` is among the keys waiting for ReadKey (none taken).
+  bool Holds(std::string_view key) const;
 
   void SetTrap(int trap, TrapState state);
   TrapState Trap(int trap) const { return traps_[trap - 1]; }

@@ -12,10 +12,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "common/crash_unkey.h"
 
 namespace common {
 
@@ -58,7 +61,7 @@ std::string LookupError(int rc, int err) {
 // Resolves host and port: the addresses, or none with the reason in
 // `error` or with `timedOut` set when the deadline passed first.
 AddressList Resolve(Clock& clock, const std::string& host, int port, std::int64_t deadlineMs,
-                    std::string& error, bool& timedOut) {
+                    const std::function<bool()>& interrupted, std::string& error, bool& timedOut) {
   const std::string service = std::to_string(port);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -126,6 +129,7 @@ AddressList Resolve(Clock& clock, const std::string& host, int port, std::int64_
       return NoAddresses();
     }
     clock.WaitUntil(deadlineMs);
+    if (interrupted()) return NoAddresses();
   }
 }
 
@@ -166,7 +170,9 @@ void NetSerialPort::Fail(SerialErrorKind kind, const std::string& message) {
 int NetSerialPort::Connect(std::int64_t deadlineMs) {
   std::string error;
   bool timedOut = false;
-  AddressList list = Resolve(clock_, address_.host, address_.port, deadlineMs, error, timedOut);
+  AddressList list =
+      Resolve(clock_, address_.host, address_.port, deadlineMs, [this] { return OpenInterrupted(); }, error, timedOut);
+  if (!list && !timedOut && error.empty()) ThrowAbandoned();
   if (!list && !timedOut) {
     throw SerialError(SerialErrorKind::kNoDevice,
                       "cannot find the host " + address_.host + ": " + error);
@@ -194,6 +200,7 @@ int NetSerialPort::Connect(std::int64_t deadlineMs) {
           break;
         }
         clock_.WaitUntil(deadlineMs);
+        if (OpenInterrupted()) ThrowAbandoned();
       }
       if (timedOut) break;
       int err = 0;
@@ -229,6 +236,7 @@ void NetSerialPort::Open(const SerialSettings& settings) {
   SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepaliveIntervalS);
   SetOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, kUserTimeoutMs);
   fd_ = fd;
+  SetCrashUnkeyDevice(fd_);
   maybeInput_ = true;
   if (address_.kind != DeviceAddress::Kind::kRfc2217) return;
 
@@ -274,7 +282,15 @@ void NetSerialPort::Negotiate(std::int64_t deadlineMs) {
     }
     wait.writable = WantsRoomToWrite();
     clock_.WaitUntil(deadlineMs);
+    if (OpenInterrupted()) {
+      Abort();
+      ThrowAbandoned();
+    }
   }
+}
+
+void NetSerialPort::ThrowAbandoned() const {
+  throw SerialError(SerialErrorKind::kOther, "the connection to " + Where() + " was abandoned at a key");
 }
 
 void NetSerialPort::CheckAnswers(const SerialSettings& settings) {
@@ -309,6 +325,7 @@ void NetSerialPort::Close() {
 }
 
 void NetSerialPort::Abort() {
+  ForgetCrashUnkeyDevice(fd_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   session_.reset();

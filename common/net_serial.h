@@ -48,6 +48,7 @@ class NetSerialPort : public SerialPort {
   // to reach the server throw kNoDevice, a server that does not speak
   // RFC 2217 or cannot set the line throws kOther; the messages name the
   // host, the port and the reason.
+  // Gives up at once when the open interrupt (SetOpenInterrupt) says so.
   void Open(const SerialSettings& settings) override;
   // Sends what is still queued and lets the last write settle (see
   // kCloseLingerMs), then closes.
@@ -77,6 +78,7 @@ class NetSerialPort : public SerialPort {
 
  private:
   std::string Where() const;  // "HOST port PORT"
+  [[noreturn]] void ThrowAbandoned() const;  // the open interrupted
   int Connect(std::int64_t deadlineMs);
   void Negotiate(std::int64_t deadlineMs);
   void CheckAnswers(const SerialSettings& settings);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/crash_unkey.h"
+
 namespace common {
 
 namespace {
@@ -136,6 +138,7 @@ void TermiosSerialPort::Open(const SerialSettings& settings) {
   ::ioctl(fd, TIOCMBIS, &lines);  // a pseudo-terminal has none: ignored
 
   fd_ = fd;
+  SetCrashUnkeyDevice(fd_);
   flowControl_ = settings.ctsFlowControl;
   noModemLines_ = false;
   device_ = dev;
@@ -162,6 +165,7 @@ void TermiosSerialPort::Close() {
       ::poll(nullptr, 0, kStepMs);
     }
   }
+  ForgetCrashUnkeyDevice(fd_);
   ::close(fd_);  // releases the lock too
   fd_ = -1;
   buffer_.Clear();

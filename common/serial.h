@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +75,17 @@ class SerialPort : public WakeSource {
   // Received characters are held in an InputBuffer of a few KiB: beyond it
   // the oldest are dropped. How many were dropped since the port was made.
   virtual std::uint64_t DroppedInput() const = 0;
+
+  // Asked at every wake while Open waits (for a network connection and its
+  // negotiation): once it returns true, Open gives up at once with a
+  // SerialError (kOther). A port whose Open does not wait never asks.
+  void SetOpenInterrupt(std::function<bool()> interrupted) { openInterrupt_ = std::move(interrupted); }
+
+ protected:
+  bool OpenInterrupted() const { return openInterrupt_ && openInterrupt_(); }
+
+ private:
+  std::function<bool()> openInterrupt_;
 };
 
 // Waits up to timeoutMs for CTS and DSR to be on; false when they stay off.

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "common/cp437.h"
+#include "common/crash_unkey.h"
 
 // Last: curses defines macros with common names.
 #ifndef NCURSES_WIDECHAR
@@ -101,6 +102,7 @@ void EmergencyRestore() {
 }
 
 void OnFatalSignal(int sig) {
+  CrashUnkey();  // first: a keyed transmitter matters more than the screen
   EmergencyRestore();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -116,6 +118,7 @@ void RestoreTerminal() {
 }
 
 void OnTerminate() {
+  CrashUnkey();
   RestoreTerminal();
   if (gPreviousTerminate) gPreviousTerminate();
   std::abort();

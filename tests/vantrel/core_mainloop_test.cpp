@@ -47,7 +47,10 @@ TEST_F(MainLoopTest, SeveralPressesOfATrappedKeyCountOnce) {
   EXPECT_EQ(memory().page, 55);
 }
 
-TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunAfterIt) {
+// A key pressed while a status update waits for an answer runs once that
+// exchange is over, before the update's next one; the update then reads
+// the rest.
+TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunBetweenItsExchanges) {
   StartToMainScreen();
   SetSilent(true);
   ClearWritten();
@@ -57,15 +60,16 @@ TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunAfterIt) {
   Key(common::ExtendedKey(common::scan::kRight));
   FunctionKey(9);
   RunFor(10);
+  EXPECT_EQ(memory().page, 0) << "an action ran inside an exchange";
+  EXPECT_EQ(Written(), "fa;");
   vp.serial.Inject(VfoAnswer('A', 14195000));
-  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;"; }, 1000));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fb;"; }, 1000)) << Written();
+  EXPECT_EQ(memory().page, 55) << "M TOG was lost";
   vp.serial.Inject(VfoAnswer('B', 7050000));
-  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;fb;mr0000;"; }, 1000));
-  EXPECT_EQ(memory().page, 0) << "an action ran inside the update";
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fb;mr0000;"; }, 1000)) << Written();
   vp.serial.Inject(MemoryAnswer(0, 0, 1830000, 3));
   RunFor(100);
-  EXPECT_EQ(memory().page, 55) << "M TOG was lost";
-  EXPECT_EQ(Written(), "fa;fb;mr0000;ru;") << "cursor right was lost";
+  EXPECT_EQ(Written(), "fa;ru;fb;mr0000;");
   EXPECT_FALSE(app().keyboard().KeyWaiting()) << "a key was typed as its label";
   EXPECT_FALSE(ScreenHas("I/O Error"));
 }

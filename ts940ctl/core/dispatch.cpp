@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
 
@@ -130,8 +131,9 @@ void Ts940Ctl::WaitForPollOrKey() {
     HoldKeys();
     if (!heldKeys_.Empty()) return;
     // Between the reply and the next poll the link is idle: the network
-    // clients' set requests go out here (a new one ends the wait below).
-    ServeRequests();
+    // clients' set requests go out here (a new one ends the wait below),
+    // once the status shows what the last command did.
+    if (link_.passesSinceCommand >= LinkState::kStatusCaughtUp) ServeRequests();
     if (link_.lastPollMs < 0) return;
     const std::int64_t due = link_.lastPollMs + (link_.replyCollected ? kMinPollGapMs : kReplyTimeoutMs);
     if (p_.clock.NowMs() >= due) return;
@@ -159,6 +161,7 @@ void Ts940Ctl::Quit() {
   SetColor(common::ColorRole::kNormal);
   if (server_ != nullptr && server_->KeyedByClient()) {
     SendCommand("RX;");  // a client keyed the transmitter and has not unkeyed it
+    common::NoteUnkeyed();
     unkeyedForExit_ = true;
   }
   SendCommand("LO;");

@@ -107,9 +107,23 @@ common::SerialSettings Ts940Ctl::PortSettings() const {
 }
 
 void Ts940Ctl::OpenRadioPort() {
+  // Esc or Q while a network device connects end the program at once. The
+  // keyboard is locked meanwhile: other keys are dropped, as they would be.
+  bool quit = false;
+  p_.serial.SetOpenInterrupt([&] {
+    for (std::string key = p_.keys.ReadKey(); !key.empty(); key = p_.keys.ReadKey()) {
+      quit = quit || key == "\x1b" || key == "Q" || key == "q";
+    }
+    return quit;
+  });
+  struct OpenEnded {
+    common::SerialPort& serial;
+    ~OpenEnded() { serial.SetOpenInterrupt(nullptr); }
+  } openEnded{p_.serial};
   try {
     p_.serial.Open(PortSettings());
   } catch (const common::SerialError& e) {
+    if (quit) throw OpenAbandoned{e.what()};
     // A device that was there before and has no node now is unplugged (a
     // USB adapter): a fault the operator can mend and resume from, like the
     // fault that took it away.

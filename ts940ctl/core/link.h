@@ -25,6 +25,11 @@ struct LinkFailure {
   std::string detail;
 };
 
+// The operator ended the program while the port was being opened.
+struct OpenAbandoned {
+  std::string detail;
+};
+
 // The failure a port error stands for.
 LinkFailure FailureOf(const common::SerialError& e);
 
@@ -56,6 +61,12 @@ struct LinkState {
   bool replyCollected = false;    // a reply burst ended since then
   bool pollAnswered = false;      // a whole poll reply came in since the port was opened
   std::int64_t silentSinceMs = -1;  // first poll since the last whole reply (-1: none)
+  // Poll passes since a command line other than the poll went out, or
+  // kStatusCaughtUp once a reply asked after it was decoded in full: network
+  // sets wait for that in the poll's idle gap, so that the display shows
+  // what the operator's key or the last sets did before more sets come.
+  static constexpr int kStatusCaughtUp = 3;
+  int passesSinceCommand = kStatusCaughtUp;
 };
 
 }  // namespace ts940ctl

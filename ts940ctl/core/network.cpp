@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/kenwood_names.h"
 #include "hamlib_net/rig_server.h"
 #include "ts940ctl/core/program.h"
@@ -173,7 +174,13 @@ void Ts940Ctl::ShowServerNotices() {
 void Ts940Ctl::ServeRequests() {
   ShowServerNotices();
   if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
-  while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
+  for (;;) {
+    // A key waiting goes first: the rest of the sets wait for the next
+    // idle point.
+    HoldKeys();
+    if (!heldKeys_.Empty()) return;
+    std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest();
+    if (!r) return;
     RigError result = RigError::kIo;
     try {
       result = CarryOut(r->request);
@@ -205,6 +212,7 @@ void Ts940Ctl::UnkeyForExit() {
   try {
     if (!link_.portOpen) p_.serial.Open(PortSettings());
     p_.serial.Write("RX;\r");
+    common::NoteUnkeyed();
     if (!link_.portOpen) p_.serial.Close();
   } catch (const common::SerialError&) {
   }

@@ -56,6 +56,9 @@ int Ts940Ctl::Run() {
     while (!exitCode_) {
       try {
         StartUp();
+      } catch (const OpenAbandoned& abandoned) {
+        exitMessage_ = "ts940ctl: " + abandoned.detail + "\n";
+        exitCode_ = 1;
       } catch (const LinkFailure& failure) {
         LinkErrorHandler(failure);
       } catch (const common::SerialError& e) {

@@ -57,6 +57,11 @@ void Ts940Ctl::PollOnce() {
   // after that poll is not in it yet.
   const std::uint64_t askedAt = link_.pollLine;
   const bool predatesCommand = link_.linesSent > askedAt;
+  if (predatesCommand) {
+    link_.passesSinceCommand = 0;
+  } else if (link_.passesSinceCommand < LinkState::kStatusCaughtUp) {
+    ++link_.passesSinceCommand;
+  }
   SendCommand(kenwood::kTs940PollCommand);
   NotePollSent();
   CollectReply();
@@ -136,6 +141,7 @@ void Ts940Ctl::PollOnce() {
     DecodeStatus(status);
   }
   serve();
+  link_.passesSinceCommand = LinkState::kStatusCaughtUp;
 
   buffer.clear();
 }

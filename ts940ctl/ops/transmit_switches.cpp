@@ -1,4 +1,5 @@
 // Transmit, split and frequency lock switches, and the antenna tuner run.
+#include "common/crash_unkey.h"
 #include "ts940ctl/core/program.h"
 
 namespace ts940ctl {
@@ -31,7 +32,9 @@ bool Ts940Ctl::SetTransmit(bool on) {
     PrintAt(15, 20, std::string(47, ' '));
   }
   ShowIndicator(Indicator::kTransmit, on);
+  if (on) common::NoteKeyed("RX;\r");
   SendCommand(on ? "TX;" : "RX;");
+  if (!on) common::NoteUnkeyed();
   return true;
 }
 
@@ -83,6 +86,7 @@ void Ts940Ctl::TuneAntenna() {
 
     SendCommand("AT1;");
     Pause(kTunerStartPause);
+    common::NoteKeyed("RX;\r");
     SendCommand("TX;");
     PrintAt(16, 30, "USE \"A\" TO TERMINATE!");
     PrintAt(7, 7, "SEND");
@@ -114,6 +118,7 @@ void Ts940Ctl::TuneAntenna() {
   ClearSidePanel();
   ShowVfoPanel();
   SendCommand("RX;");
+  common::NoteUnkeyed();
 }
 
 }  // namespace ts940ctl

@@ -188,7 +188,10 @@ void Link::DiscardSerialInput() {
 
 void Link::SendPlain(std::string_view command) {
   try {
-    if (p_.serial.IsOpen()) p_.serial.Write(command);
+    if (p_.serial.IsOpen()) {
+      p_.serial.Write(command);
+      lineFreeAtMs_ = std::max(lineFreeAtMs_, p_.clock.NowMs()) + LineTimeMs(command.size());
+    }
   } catch (const common::SerialError& e) {
     if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
     LoseDevice();

@@ -70,6 +70,9 @@ class Link {
   // to go out. A line that does not move for the guard time is left to the
   // driver: the wait ends then, too.
   void AwaitSent(std::size_t atMost);
+  // When what was written has gone out on the line, reckoned from its length
+  // at 4800 baud (a pseudo-terminal or a network device cannot tell).
+  std::int64_t LineFreeAtMs() const { return lineFreeAtMs_; }
 
   // Sends `command` and returns its answer: the first message of `length`
   // characters (";" included) that reads as such. Reports the transceiver
@@ -107,6 +110,7 @@ class Link {
   std::uint64_t NoiseBytesDropped() const { return noiseDropped_; }
 
  private:
+  std::int64_t lineFreeAtMs_ = 0;
   std::size_t SerialWaiting();
   void TakeSerialInput();
   // Drops what cannot begin a report from the front of the input.

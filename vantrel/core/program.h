@@ -97,6 +97,15 @@ class Vantrel {
   // The serial-arrival action: report, answers, model, display; drawn
   // unless `draw` is false (an external program has the terminal).
   void StatusUpdate(bool draw = true);
+  // The rest of an update that gave way to a key.
+  void ResumeStatusUpdate(bool draw);
+  struct OwedStatus {
+    kenwood::IfReport report;
+    RadioModel::Change change;
+    int step;  // the next answer to read
+  };
+  void HoldKeyTrapsForStatus();
+  void ReadStatus(OwedStatus update, bool draw);
 
   // A change the program made that no report will tell of (the mode of the
   // VFO not in use, split set from memory mode): the layout chosen again,
@@ -117,7 +126,10 @@ class Vantrel {
   // status update has brought it into the model (or no report of it has
   // come for a while); with them off (a pull-down is open) once the
   // transceiver has been asked for its state.
-  void CarryOutSetRequests(bool reportsOn);
+  // keysFirst: stops before the next request while a key waits (not while
+  // LOG or CNTL has the keyboard).
+  void CarryOutSetRequests(bool reportsOn, bool keysFirst = true);
+  bool OperatorKeyWaiting();
   // The server is shown what "if;", "fa;" and "fb;" answer now, the model
   // left as it is. Throws LinkFailure.
   void PublishAsked();
@@ -314,6 +326,7 @@ class Vantrel {
     std::int64_t deadlineMs;
   };
   std::vector<AwaitedSet> awaitedSets_;
+  std::optional<OwedStatus> statusOwed_;  // an update that gave way to a key
   // Answers with `result` the awaited sets that `done` picks, and drops them.
   void FinishAwaitedSets(const std::function<bool(const AwaitedSet&)>& done, hamlib_net::RigError result);
   int lastFieldRow_ = 0;        // an operation's messages go below its last field

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/crash_unkey.h"
 #include "hamlib_net/kenwood_names.h"
 #include "vantrel/core/commands.h"
 #include "vantrel/core/program.h"
@@ -87,15 +88,23 @@ void Vantrel::Publish(const RadioModel& model) {
 
 void Vantrel::LinkLost() {
   linkLive_ = false;
+  statusOwed_.reset();
   PublishModel();
   FinishAwaitedSets([](const AwaitedSet&) { return true; }, RigError::kIo);
 }
 
-void Vantrel::CarryOutSetRequests(bool reportsOn) {
+void Vantrel::CarryOutSetRequests(bool reportsOn, bool keysFirst) {
   hamlib_net::RigServer* server = options_.server;
   if (server == nullptr || !server->HasRequest()) return;
   std::vector<std::uint64_t> done;  // carried out while the reports are off
-  while (const auto taken = server->TakeRequest()) {
+  // A key waiting goes first: the rest of the sets wait for the next idle
+  // point. In the main loop a set also waits until the last one has left on
+  // the line, so that a key pressed meanwhile is not queued behind a row of
+  // them.
+  const auto lineBusy = [&] { return reportsOn && p_.clock.NowMs() < link_.LineFreeAtMs(); };
+  while (!(keysFirst && (OperatorKeyWaiting() || lineBusy()))) {
+    const auto taken = server->TakeRequest();
+    if (!taken) break;
     const RigError result = CarryOut(taken->request);
     if (result != RigError::kOk) {
       server->Finish(taken->id, result);
@@ -119,6 +128,14 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
     throw;
   }
   for (const std::uint64_t id : done) server->Finish(id, RigError::kOk);
+}
+
+bool Vantrel::OperatorKeyWaiting() {
+  if (keyboard_.KeyWaiting()) return true;
+  for (int n = 1; n <= common::trap::kCount; ++n) {
+    if (keyboard_.Pending(n)) return true;
+  }
+  return false;
 }
 
 void Vantrel::PublishAsked() {
@@ -201,7 +218,9 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
                    : s->vfo == net::Vfo::kB ? kenwood::Function::kVfoB
                                             : kenwood::Function::kMemory);
   } else if (const auto* s = std::get_if<net::SetPtt>(&request)) {
+    if (s->on) common::NoteKeyed("RX;");
     SendPlain(s->on ? "TX;" : "RX;");
+    if (!s->on) common::NoteUnkeyed();
   } else if (const auto* s = std::get_if<net::SetSplit>(&request)) {
     if (!inUse) return RigError::kVfo;
     // The TS-440S transmits on the other VFO while split is on.
@@ -232,7 +251,10 @@ void Vantrel::ShowServerNotices() {
 }
 
 void Vantrel::UnkeyForClients() {
-  if (options_.server != nullptr && options_.server->KeyedByClient()) SendPlain("RX;");
+  if (options_.server != nullptr && options_.server->KeyedByClient()) {
+    SendPlain("RX;");
+    common::NoteUnkeyed();
+  }
 }
 
 }  // namespace vantrel

@@ -242,15 +242,31 @@ void Vantrel::ProgramStart() {
   // The port, and the transceiver's own reports off while it is read.
   const std::string device = options_.deviceGiven ? options_.device
                                                  : (portNumber_ == 2 ? "/dev/ttyS1" : "/dev/ttyS0");
+  // Esc or F10 while a network device connects end the program at once,
+  // with the message of the abandoned connection; other keys stay waiting.
+  const int quitTrap = common::trap::FunctionKey(10);
+  const common::TrapState quitTrapState = keyboard_.Trap(quitTrap);
+  keyboard_.SetTrap(quitTrap, common::TrapState::kHeld);  // F10 as itself, not its label
+  bool quit = false;
+  p_.serial.SetOpenInterrupt([&] {
+    keyboard_.Pump();
+    quit = quit || keyboard_.Pending(quitTrap) || keyboard_.Holds(std::string(1, common::key::kEscape));
+    return quit;
+  });
+  struct OpenEnded {
+    common::SerialPort& serial;
+    ~OpenEnded() { serial.SetOpenInterrupt(nullptr); }
+  } openEnded{p_.serial};
   try {
     link_.Open(device);
   } catch (const common::SerialError& e) {
     // At the first start the message ends the program. At a restart (an
     // adapter pulled for a moment) the session is kept: the box, and a new
     // try at each key, or Esc to end it.
-    if (!restarted_) throw;
+    if (!restarted_ || quit) throw;
     throw LinkFailure(e.what());
   }
+  keyboard_.SetTrap(quitTrap, quitTrapState);
   SendWithLineEnd("ai0;");
 
   // The current state, and the modes of both VFOs: the other VFO (or, in

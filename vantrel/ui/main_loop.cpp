@@ -45,14 +45,18 @@ void Vantrel::WaitForExternal(int endFd) {
 void Vantrel::ServeReportsAndSets(bool draw) {
   // A change of the serial input runs the status update.
   link_.SetSerialTrap(common::TrapState::kOn);
-  if (link_.TakeUpdatePending()) StatusUpdate(draw);
+  if (link_.TakeUpdatePending()) {
+    StatusUpdate(draw);
+  } else if (statusOwed_) {
+    ResumeStatusUpdate(draw);
+  }
   link_.SetSerialTrap(common::TrapState::kHeld);
   // A report kept during an exchange is served at the next pass.
   link_.RequestUpdateForKeptReport();
 
   // The network server's sets, between exchanges.
   FinishOverdueSets();
-  CarryOutSetRequests(true);
+  CarryOutSetRequests(true, draw);
   if (draw) ShowServerNotices();
 }
 
@@ -116,12 +120,18 @@ bool Vantrel::MainLoop() {
     // Only with every key trap held, so that a key pressed while asleep is
     // trapped; a status update or action that exchanged commands left them
     // off, and the next pass arms them again first.
-    bool busy = link_.UpdatePending() || keyboard_.KeyWaiting() ||
-                (options_.server != nullptr && options_.server->HasRequest());
+    const std::int64_t setsFrom = link_.LineFreeAtMs();  // see CarryOutSetRequests
+    const bool setWaits = options_.server != nullptr && options_.server->HasRequest();
+    bool busy = link_.UpdatePending() || statusOwed_ || keyboard_.KeyWaiting() ||
+                (setWaits && p_.clock.NowMs() >= setsFrom);
     for (int n = 1; n <= trap::kCount && !busy; ++n) {
       busy = keyboard_.Pending(n) || keyboard_.Trap(n) != TrapState::kHeld;
     }
-    if (!busy) link_.Wait(std::min(NextSetDeadline(), p_.clock.NowMs() + (1000 - p_.clock.WallMillis())));
+    if (!busy) {
+      std::int64_t until = std::min(NextSetDeadline(), p_.clock.NowMs() + (1000 - p_.clock.WallMillis()));
+      if (setWaits) until = std::min(until, setsFrom);
+      link_.Wait(until);
+    }
   }
 }
 
