@@ -941,6 +941,8 @@ void MemoryCsv() {
   if (!Have("ts940ctl")) return;
   MemoryCsvRun("save", {"--save-memory", "out.csv"}, "");
   MemoryCsvRun("load", {"--load-memory", "in.csv"}, FortyChannelCsv());
+}
+
 // ------------------------------------------------- keys beside a set flood
 
 // `clients` network clients sending set commands back to back: Debian's
