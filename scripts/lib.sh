@@ -14,8 +14,9 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev lib
 # What the tests run besides the programs: rigctl (cross-check), tmux,
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
 # (hardening-check), libxml2-utils (xmllint for the screenshots), ser2net
-# (remote operation).
-TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net)
+# (remote operation), python3-hamlib (Hamlib's own VFO-targeted calls as WSJT-X
+# makes them, against the server).
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net python3-hamlib)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.

@@ -185,6 +185,13 @@ void Ts940Ctl::ServeRequestsInKeyWait() {
   ServeRequests();
 }
 
+void Ts940Ctl::RefuseRequests() {
+  if (server_ == nullptr) return;
+  while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
+    server_->Finish(r->id, RigError::kIo);
+  }
+}
+
 void Ts940Ctl::UnkeyForExit() {
   if (server_ == nullptr || unkeyedForExit_ || !server_->KeyedByClient()) return;
   unkeyedForExit_ = true;

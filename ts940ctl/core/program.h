@@ -199,6 +199,9 @@ class Ts940Ctl {
   void ServeRequests();      // carries out waiting set requests when the link is idle
   std::int64_t ServeDueMs() const;  // when a waiting request can be carried out, or never
   void ServeRequestsInKeyWait();
+  // With the port closed (an error screen, the title): every waiting set
+  // request answered with an I/O error at once.
+  void RefuseRequests();
   // A client keyed the transmitter and no unkey has followed: "RX;" before
   // the program ends, on whatever way it ends.
   void UnkeyForExit();

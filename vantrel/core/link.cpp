@@ -63,6 +63,7 @@ void Link::Open(const std::string& device) {
   p_.serial.Open(common::SerialSettings{device, 4800, 1});
   device_ = device;
   serialSeen_ = 0;
+  heardAtMs_ = p_.clock.NowMs();
 }
 
 void Link::Close() {
@@ -136,7 +137,10 @@ void Link::TakeSerialInput() {
   if (!p_.serial.IsOpen()) return;
   try {
     std::size_t n = p_.serial.Waiting();
-    if (n > 0) inbox_ += p_.serial.Read(n);
+    if (n > 0) {
+      inbox_ += p_.serial.Read(n);
+      heardAtMs_ = p_.clock.NowMs();
+    }
   } catch (const common::SerialError& e) {
     if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
     LoseDevice();

@@ -101,6 +101,9 @@ class Link {
   // next status update, which needs no serial input to be started.
   void RequestUpdateForKeptReport();
 
+  // When the transceiver last sent anything (or the port was opened).
+  std::int64_t HeardAtMs() const { return heardAtMs_; }
+
   // Reports and answers dropped because they did not read, and bytes
   // dropped as line noise between exchanges.
   std::uint64_t GarbledMessagesDropped() const { return garbledDropped_; }
@@ -137,6 +140,7 @@ class Link {
   AnswerWaitView* waitView_ = nullptr;
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;
+  std::int64_t heardAtMs_ = 0;
 };
 
 }  // namespace vantrel

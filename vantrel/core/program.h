@@ -97,6 +97,11 @@ class Vantrel {
   // The serial-arrival action: report, answers, model, display; drawn
   // unless `draw` is false (an external program has the terminal).
   void StatusUpdate(bool draw = true);
+  // The same for an answer to "if;" asked now (a set that brought no
+  // report, a link that has been quiet). Throws LinkFailure.
+  void ReadBack(bool draw);
+  // The rest of a status update, for a report in hand.
+  void TakeStatus(const kenwood::IfReport& report, bool draw);
 
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the
@@ -113,12 +118,15 @@ class Vantrel {
   // transceiver has been asked for its state.
   void CarryOutSetRequests(bool reportsOn);
   // The server is shown what "if;", "fa;" and "fb;" answer now, the model
-  // left as it is. Throws LinkFailure.
+  // left as it is (but at the start-up's key wait, before anything is drawn
+  // from it). Throws LinkFailure.
   void PublishAsked();
   // Answers the sets the model shows done (after a status update), and
-  // those whose report has not come in time.
+  // those whose report has not come in time, once the transceiver has been
+  // asked for its state (drawn on the screen unless `draw` is false).
+  // Throws LinkFailure.
   void FinishShownSets();
-  void FinishOverdueSets();
+  void FinishOverdueSets(bool draw = true);
   // When the waits of the main loop must end for the sets awaiting a report.
   std::int64_t NextSetDeadline() const;
   // One set request through the command paths of the keys; kOk, or why the
@@ -170,6 +178,14 @@ class Vantrel {
   bool AwaitRestartOrQuit(const std::string& reason);
   // Waits for one key (any key text, label characters one by one).
   std::string WaitForKey();
+  // The same, given up at deadlineMs (monotonic): "" then.
+  std::string WaitForKeyUntil(std::int64_t deadlineMs);
+  // A screen that asks for a key to go on: with the network server it goes
+  // on by itself after `pauseMs` (nobody need be at the keyboard), else it
+  // waits for the key. Returns the key, or "".
+  std::string WaitForKeyOrGoOn(std::int64_t pauseMs);
+  // Answers every waiting set request with `result` (nothing carried out).
+  void RefuseSetRequests(hamlib_net::RigError result);
   // Counted pause: one count is one millisecond.
   void Pause(int counts);
   // An exchange of an operation or of the start-up: the key traps go off
@@ -287,6 +303,7 @@ class Vantrel {
   bool quitRequested_ = false;  // QUIT
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
   bool operationOpen_ = false;  // a pull-down operation waits for keys
+  bool startWaits_ = false;     // the start-up waits for its key, the link idle and reports off
   bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {

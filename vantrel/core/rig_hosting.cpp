@@ -22,10 +22,10 @@ using hamlib_net::ToHamlib;
 using hamlib_net::ToKenwood;
 using kenwood::OtherVfo;
 
-// How long a set waits for the transceiver's report of it before it is
-// answered anyway (the transceiver may round a value, and a set that
-// changes nothing brings no report).
-constexpr std::int64_t kReportWaitMs = 1000;
+// How long a set waits for the transceiver's report of it before the
+// transceiver is asked (it may round a value, and some sets bring no
+// report). A set that changes nothing is answered at once.
+constexpr std::int64_t kReportWaitMs = 100;
 
 hamlib_net::Channel ChannelOf(const std::optional<kenwood::MemoryRecord>& record) {
   if (!record) return {};
@@ -96,9 +96,15 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
   if (server == nullptr || !server->HasRequest()) return;
   std::vector<std::uint64_t> done;  // carried out while the reports are off
   while (const auto taken = server->TakeRequest()) {
+    // What the model shows already needs no report, and none comes: such a
+    // set still goes out, and is answered at once. (Not while other sets
+    // wait for theirs, which may change it yet.)
+    const bool unchanged = reportsOn && linkLive_ && awaitedSets_.empty() && Shows(SnapshotOf(model_), taken->request);
     const RigError result = CarryOut(taken->request);
     if (result != RigError::kOk) {
       server->Finish(taken->id, result);
+    } else if (unchanged) {
+      server->Finish(taken->id, RigError::kOk);
     } else if (reportsOn) {
       awaitedSets_.push_back({taken->id, taken->request, p_.clock.NowMs() + kReportWaitMs});
     } else {
@@ -129,6 +135,8 @@ void Vantrel::PublishAsked() {
   for (const kenwood::Vfo vfo : {kenwood::Vfo::kA, kenwood::Vfo::kB}) {
     asked.vfoState(vfo).hz = SendCommand<kenwood::VfoFrequency>(VfoReadCommand(vfo)).hz;
   }
+  // Before the main screen is drawn nothing shows the model: it takes them.
+  if (startWaits_) model_ = asked;
   Publish(asked);
 }
 
@@ -138,8 +146,18 @@ void Vantrel::FinishShownSets() {
   FinishAwaitedSets([&](const AwaitedSet& set) { return Shows(radio, set.request); }, RigError::kOk);
 }
 
-void Vantrel::FinishOverdueSets() {
+void Vantrel::FinishOverdueSets(bool draw) {
   const std::int64_t now = p_.clock.NowMs();
+  const bool overdue = std::ranges::any_of(awaitedSets_, [&](const AwaitedSet& set) { return set.deadlineMs <= now; });
+  if (!overdue) return;
+  // The answer says what the transceiver made of the set: it is asked. With
+  // its reports off (a pull-down open) the model waits for the report that
+  // follows; the server is shown the answers.
+  if (operationOpen_ || startWaits_) {
+    PublishAsked();
+  } else {
+    ReadBack(draw);
+  }
   FinishAwaitedSets([&](const AwaitedSet& set) { return set.deadlineMs <= now; }, RigError::kOk);
 }
 

@@ -15,7 +15,24 @@ void Vantrel::StatusUpdate(bool draw) {
 
   const std::optional<kenwood::IfReport> report = link_.AwaitReport();
   if (!report) return;  // line noise, no report
-  const RadioModel::Change change = model_.TakeReport(*report);
+  TakeStatus(*report, draw);
+}
+
+void Vantrel::ReadBack(bool draw) {
+  link_.SetSerialTrap(common::TrapState::kOff);
+  for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
+  TakeStatus(link_.Ask<kenwood::IfReport>("if;"), draw);
+}
+
+void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
+  const RadioModel::Change change = model_.TakeReport(status);
+  // The report holds the frequency in use: the server's sets that it shows
+  // done are answered now, before the other answers are read.
+  if (const auto inUse = model_.VfoInUse()) model_.vfoState(*inUse).hz = status.frequencyHz;
+  if (linkLive_) {
+    PublishModel();
+    FinishShownSets();
+  }
 
   // VFO A and VFO B: a line is rebuilt when its answer changed, and the
   // line of the VFO in use also when the report brought a new mode.
@@ -28,7 +45,7 @@ void Vantrel::StatusUpdate(bool draw) {
   }
 
   // The current memory channel, and its transmit half for channels 90-99.
-  const int channel = report->memoryChannel;
+  const int channel = status.memoryChannel;
   for (const kenwood::MemoryHalf half : {kenwood::MemoryHalf::kReceive, kenwood::MemoryHalf::kTransmit}) {
     auto& known = model_.channelHalves[static_cast<std::size_t>(half)];
     if (half == kenwood::MemoryHalf::kTransmit && !model_.ChannelHasTransmitHalf()) {
