@@ -99,7 +99,7 @@ void Vantrel::CarryOutSetRequests(bool reportsOn) {
     // What the model shows already needs no report, and none comes: such a
     // set still goes out, and is answered at once. (Not while other sets
     // wait for theirs, which may change it yet.)
-    const bool unchanged = reportsOn && linkLive_ && awaitedSets_.empty() && Shows(SnapshotOf(model_), taken->request);
+    const bool unchanged = linkLive_ && awaitedSets_.empty() && Shows(SnapshotOf(model_), taken->request);
     const RigError result = CarryOut(taken->request);
     if (result != RigError::kOk) {
       server->Finish(taken->id, result);
