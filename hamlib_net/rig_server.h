@@ -75,6 +75,9 @@ class RigServer : public common::WakeSource {
   // A client keyed the transmitter and it has not been unkeyed since (or the
   // unkey asked for at that client's disconnect is still to be carried out).
   bool KeyedByClient() const;
+  // The address ("HOST:PORT") of the client whose keying stands, "" when
+  // none does.
+  std::string KeyerAddress() const;
 
   // WakeSource: the listening socket (unless accepting rests), and each
   // client for its input and pending answers. Clients are served inside the

@@ -182,6 +182,15 @@ TEST_P(VantrelSetAnswers, AClientWithAShortTimeOutStaysInStep) {
     ASSERT_TRUE(client.Send(row.lines));
     EXPECT_EQ(client.Read(row.answer.size(), 5000), row.answer);
   }
+  // A client's keying shows on the screen with the client's address.
+  ASSERT_TRUE(client.Send("T 1\n"));
+  EXPECT_EQ(client.Read(7, 5000), "RPRT 0\n");
+  EXPECT_TRUE(term_->WaitFor([&] { return term_->Row(6).find("TX 127.0.0.1:") != std::string::npos; }, 5000))
+      << term_->Screen();
+  ASSERT_TRUE(client.Send("T 0\n"));
+  EXPECT_EQ(client.Read(7, 5000), "RPRT 0\n");
+  EXPECT_TRUE(term_->WaitFor([&] { return term_->Row(6).find("TRANSMIT") != std::string::npos; }, 5000))
+      << term_->Screen();
   // Nothing was left over: the next answer is the next request's.
   ASSERT_TRUE(client.Send("f\n"));
   EXPECT_EQ(client.Read(9, 2000), "7074000\n");

@@ -138,6 +138,10 @@ class Vantrel {
   // --- ui/main_screen.cpp ---
   void DrawMainScreen();
   void RestorePanel();  // the lower-left panel blank, with the small logo
+  // The TRANSMIT label of the status box, in inverse while the transceiver
+  // reports transmit: "ON THE AIR", or "TX" and the address of the network
+  // client whose keying stands.
+  void ShowTransmitSign();
   // M TOG: the other page of the memory list.
   void ShowMemoryPage();
 

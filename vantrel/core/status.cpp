@@ -60,7 +60,10 @@ void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
   linkLive_ = true;
   PublishModel();
   FinishShownSets();
-  if (draw) ShowStatus(p_.screen, model_, display_);
+  if (draw) {
+    ShowStatus(p_.screen, model_, display_);
+    ShowTransmitSign();
+  }
 }
 
 }  // namespace vantrel
