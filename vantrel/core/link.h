@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "common/serial.h"
 #include "kenwood/status_report.h"
 
 namespace vantrel {
@@ -28,7 +30,11 @@ namespace vantrel {
 class LinkFailure : public std::runtime_error {
  public:
   // reason: what the program says when the operator ends it at the box.
-  explicit LinkFailure(const std::string& reason) : std::runtime_error(reason) {}
+  // closedBy: the HOST:PORT of a network device whose server closed the
+  // connection, "" for any other failure.
+  explicit LinkFailure(const std::string& reason, std::string closedBy = "")
+      : std::runtime_error(reason), closedBy(std::move(closedBy)) {}
+  std::string closedBy;
 };
 
 // What is shown while the link waits for an answer (the start-up has a row
@@ -120,7 +126,7 @@ class Link {
   // The device went away (unplugged, EIO): the port is closed and the link
   // counts as a silent transceiver, so the I/O Error box and the restart
   // that opens the port again follow.
-  void LoseDevice();
+  void LoseDevice(const common::SerialError& error);
   // The guard expired: what is waiting is discarded, then LinkFailure.
   [[noreturn]] void TimeOut();
 
@@ -141,6 +147,8 @@ class Link {
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;
   std::int64_t heardAtMs_ = 0;
+  // The server of a network device closed the connection: its HOST:PORT.
+  std::string closedBy_;
 };
 
 }  // namespace vantrel

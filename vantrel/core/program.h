@@ -178,7 +178,7 @@ class Vantrel {
   // else in the lower-left panel; then the key that decides: true for Esc
   // or F10, which end the program (exit status 1, `reason` in the exit
   // message).
-  void DrawLinkErrorBox();
+  void DrawLinkErrorBox(const LinkFailure& failure);
   bool AwaitRestartOrQuit(const std::string& reason);
   // Waits for one key (any key text, label characters one by one).
   std::string WaitForKey();

@@ -65,7 +65,7 @@ int Vantrel::Run() {
         operationOpen_ = false;
         startWaits_ = false;
         LinkLost();
-        DrawLinkErrorBox();
+        DrawLinkErrorBox(failure);
         if (AwaitRestartOrQuit(failure.what())) {
           UnkeyForClients();
           RestartProgram();
@@ -81,7 +81,7 @@ int Vantrel::Run() {
   }
 }
 
-void Vantrel::DrawLinkErrorBox() {
+void Vantrel::DrawLinkErrorBox(const LinkFailure& failure) {
   const Box box = startingUp_ ? kCentredBox : kPanelBox;
   if (startingUp_) {
     p_.screen.Clear();
@@ -93,9 +93,15 @@ void Vantrel::DrawLinkErrorBox() {
   const int top = box.top;
   const int left = box.left;
   p_.screen.PrintAt(top + 1, left + 8, "I/O Error");
-  p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
-  p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
-  p_.screen.PrintAt(top + 5, left + 2, "command.");
+  if (failure.closedBy.empty()) {
+    p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
+    p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
+    p_.screen.PrintAt(top + 5, left + 2, "command.");
+  } else {
+    // The address, cut to the 22 columns of the box.
+    p_.screen.PrintAt(top + 3, left + 2, "Connection closed by");
+    p_.screen.PrintAt(top + 4, left + 2, failure.closedBy.substr(0, 22));
+  }
   p_.screen.PrintAt(top + 7, left + 2, "Press a key when you  ");
   p_.screen.PrintAt(top + 8, left + 2, "are ready to restart");
   p_.screen.PrintAt(top + 9, left + 2, "the Vantrel.");
