@@ -75,6 +75,12 @@ bool Shows(const hamlib_net::RadioSnapshot& r, const hamlib_net::SetRequest& req
   if (const auto* s = std::get_if<net::SetSplit>(&request)) return r.split == s->on;
   if (const auto* s = std::get_if<net::SetSplitFrequency>(&request)) return r.Transmit().hz == s->hz;
   if (const auto* s = std::get_if<net::SetSplitMode>(&request)) return r.Transmit().mode == s->mode;
+  if (const auto* s = std::get_if<net::SetVfoFrequency>(&request)) {
+    return (s->vfo == net::Vfo::kA ? r.vfoA : r.vfoB).hz == s->hz;
+  }
+  if (const auto* s = std::get_if<net::SetVfoMode>(&request)) {
+    return (s->vfo == net::Vfo::kA ? r.vfoA : r.vfoB).mode == s->mode;
+  }
   if (const auto* s = std::get_if<net::SetRit>(&request)) return offsetShown(s->hz, r.rit);
   if (const auto* s = std::get_if<net::SetXit>(&request)) return offsetShown(s->hz, r.xit);
   return true;
@@ -218,6 +224,13 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
   } else if (const auto* s = std::get_if<net::SetSplitMode>(&request)) {
     if (!inUse) return RigError::kVfo;
     SetVfoMode(transmitVfo(), ToKenwood(s->mode));
+  } else if (const auto* s = std::get_if<net::SetVfoFrequency>(&request)) {
+    // "FA"/"FB" reach either VFO: the one in use stays.
+    if (!inUse) return RigError::kVfo;
+    SetVfoFrequency(ToKenwood(s->vfo), s->hz);
+  } else if (const auto* s = std::get_if<net::SetVfoMode>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoMode(ToKenwood(s->vfo), ToKenwood(s->mode));
   } else if (const auto* s = std::get_if<net::SetRit>(&request)) {
     setOffset(s->hz, true);
   } else if (const auto* s = std::get_if<net::SetXit>(&request)) {
