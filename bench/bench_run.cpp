@@ -777,7 +777,7 @@ void ServerQueries(ProgramPty* p, SerialSim& serial, int port, const std::string
     close(out[0]);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string q = std::to_string(queries), pidText = std::to_string(serverPid),
-                      idle = std::to_string(idleSeconds), sets = std::to_string(gQuick ? 5 : 20);
+                      idle = std::to_string(idleSeconds), sets = std::to_string(gQuick ? 5 : 10);
     execl((gBinDir + "/server_bench").c_str(), "server_bench", address.c_str(), label.c_str(), "--queries",
           q.c_str(), "--pid", pidText.c_str(), "--idle", idle.c_str(), "--sets", sets.c_str(), nullptr);
     _exit(127);
@@ -786,7 +786,7 @@ void ServerQueries(ProgramPty* p, SerialSim& serial, int port, const std::string
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   std::string text, line;
   bool ended = false;
-  // The sets come last: up to two minutes more.
+  // The sets come last: up to three minutes more.
   const std::int64_t end = bench::NowUs() + (180 + idleSeconds) * 1'000'000LL;
   while (!ended && bench::NowUs() < end) {
     ServiceOnce(p, serial, out[0], 20);

@@ -94,7 +94,7 @@ END {
     print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
     if (has("server.vantrel.set_F_changing_p50_ms") || has("server.ts940ctl.set_F_changing_p50_ms")) {
       print ""
-      print "### Set answer times, p50 / p99 (each command back and forth between two values, then repeating the value the transceiver has)"
+      print "### Set answer times on an idle link, p50 / p99 (each command 0.4 s after the last answer, back and forth between two values, then repeating the value the transceiver has)"
       print ""
       print "| set | vantrel changing | vantrel unchanged | `rigctld -m 2002` changing | unchanged | ts940ctl changing | ts940ctl unchanged | `rigctld -m 2011` changing | unchanged |"
       print "|---|---|---|---|---|---|---|---|---|"
@@ -108,7 +108,7 @@ END {
         print line
       }
       print ""
-      print "Sets not answered RPRT 0: vantrel " num("server.vantrel.set_failed", 0) ", rigctld -m 2002 " num("server.rigctld2002.set_failed", 0) ", ts940ctl " num("server.ts940ctl.set_failed", 0) ", rigctld -m 2011 " num("server.rigctld2011.set_failed", 0) ". Goal for ours: every set answered within 150 ms on an idle link (p99)."
+      print "Sets not answered RPRT 0: vantrel " num("server.vantrel.set_failed", 0) ", rigctld -m 2002 " num("server.rigctld2002.set_failed", 0) ", ts940ctl " num("server.ts940ctl.set_failed", 0) ", rigctld -m 2011 " num("server.rigctld2011.set_failed", 0) ". Goal for ours: every set answered within 150 ms on an idle link (p99); J moves the offset in the transceiver's 10 Hz steps, one report each, so a change of 100 Hz takes ten of them."
     }
   }
 }

@@ -11,10 +11,11 @@
 // one after the other (default 1000), and idle_percent: the server's CPU
 // time over SECONDS of wall time while one client asks "f", "m" and "t"
 // every 100 ms. With --sets, last, the answer time of each set command
-// (F, M, V, T, S, J), N times one that changes the transceiver (between two
-// values) and N times one that changes nothing (the value it has):
+// (F, M, V, T, S, J) sent on an idle link (0.4 s after the last answer),
+// N times one that changes the transceiver (between two values) and N times
+// one that changes nothing (the value it has):
 // set_<C>_changing_p50_ms, ..._p99_ms, set_<C>_unchanged_p50_ms, ...,
-// and set_failed, the sets not answered "RPRT 0".
+// and set_failed, the sets not answered "RPRT 0" (or not at all).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -89,9 +90,17 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
-// One set and the time until its answer line; false when it did not come.
-// A non-zero RPRT counts in `failed`.
+// Lets the link go idle: the program has finished reading the transceiver
+// after the last set.
+void Idle() {
+  timespec ts{0, 400'000'000};
+  nanosleep(&ts, nullptr);
+}
+
+// One set on an idle link and the time until its answer line; false when
+// it did not come. A non-zero RPRT counts in `failed`.
 bool TimeSet(int fd, const std::string& command, std::vector<double>& ms, int& failed) {
+  Idle();
   const std::int64_t start = NowNs();
   if (send(fd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) return false;
   std::string line;
@@ -109,8 +118,9 @@ bool TimeSet(int fd, const std::string& command, std::vector<double>& ms, int& f
 
 // Each set command between two values (the second is what the transceiver
 // has at the start, VFO A 14.195 MHz USB, and after each pair), then
-// repeating the second.
-bool TimeSets(int fd, const std::string& label, int count) {
+// repeating the second; each on a connection of its own, so that a command
+// a server does not answer costs only its own figures.
+void TimeSets(const std::string& address, const std::string& label, int count) {
   struct SetCommand {
     const char* name;
     const char* changed;
@@ -122,12 +132,19 @@ bool TimeSets(int fd, const std::string& label, int count) {
   };
   int failed = 0;
   for (const SetCommand& set : kSets) {
+    const int fd = Connect(address);
+    if (fd < 0) continue;
     std::vector<double> changing, unchanged;
-    for (int i = 0; i < count; ++i) {
-      if (!TimeSet(fd, set.changed, changing, failed) || !TimeSet(fd, set.start, changing, failed)) return false;
+    bool answered = true;
+    for (int i = 0; i < count && answered; ++i) {
+      answered = TimeSet(fd, set.changed, changing, failed) && TimeSet(fd, set.start, changing, failed);
     }
-    for (int i = 0; i < count; ++i) {
-      if (!TimeSet(fd, set.start, unchanged, failed)) return false;
+    for (int i = 0; i < count && answered; ++i) answered = TimeSet(fd, set.start, unchanged, failed);
+    close(fd);
+    if (!answered) {
+      std::fprintf(stderr, "server_bench: %s: a \"%s\" set was not answered within 5 s\n", label.c_str(), set.name);
+      ++failed;
+      continue;
     }
     const std::string k = std::string("set_") + set.name;
     Result(label, (k + "_changing_p50_ms").c_str(), Percentile(changing, 0.5));
@@ -136,7 +153,6 @@ bool TimeSets(int fd, const std::string& label, int count) {
     Result(label, (k + "_unchanged_p99_ms").c_str(), Percentile(unchanged, 0.99));
   }
   Result(label, "set_failed", failed);
-  return true;
 }
 
 }  // namespace
@@ -192,11 +208,8 @@ int main(int argc, char** argv) {
     const double wall = static_cast<double>(NowNs() - wallStart);
     Result(label, "idle_percent", 100.0 * static_cast<double>(bench::ProcessCpuNs(pid) - cpuStart) / wall);
   }
-  if (sets > 0 && !TimeSets(fd, label, sets)) {
-    std::fprintf(stderr, "server_bench: a set was not answered\n");
-    return 1;
-  }
   Ask(fd, "q\n", 1);
   close(fd);
+  if (sets > 0) TimeSets(address, label, sets);
   return 0;
 }
