@@ -38,7 +38,7 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 // the same name.
 class UnattendedServer : public ::testing::TestWithParam<Program> {
  protected:
-  void Start(const std::vector<std::string>& simArgs = {}) {
+  void Start(const std::vector<std::string>& simArgs = {}, const std::vector<std::string>& programArgs = {}) {
     const Program& p = GetParam();
     link_ = work_.File("radio");
     WriteBytes(work_.File("vantrel.def"), "DEFAULT.MRY 1");
@@ -47,8 +47,10 @@ class UnattendedServer : public ::testing::TestWithParam<Program> {
       ASSERT_TRUE(NewRadio(simArgs));
       port_ = FreeLoopbackPort();
       term_ = std::make_unique<PtyTerminal>();
-      term_->Start({BinPath(p.name), "--listen", "127.0.0.1:" + std::to_string(port_), "--device", link_}, {},
-                   work_.path());
+      std::vector<std::string> argv = {BinPath(p.name), "--listen", "127.0.0.1:" + std::to_string(port_), "--device",
+                                       link_};
+      argv.insert(argv.end(), programArgs.begin(), programArgs.end());
+      term_->Start(argv, {}, work_.path());
       // A port another program took meanwhile ends the program at once.
       if (!term_->WaitFor([&] { return !term_->Running(); }, 300)) return;
       ASSERT_NE(term_->Output().find("cannot listen"), std::string::npos) << term_->Output();
@@ -194,6 +196,22 @@ TEST_P(VantrelSetAnswers, AClientWithAShortTimeOutStaysInStep) {
   // Nothing was left over: the next answer is the next request's.
   ASSERT_TRUE(client.Send("f\n"));
   EXPECT_EQ(client.Read(9, 2000), "7074000\n");
+}
+
+// After LOG the start-up's last screen serves sets too: one that comes
+// while it shows is carried out and answered, not left to time out.
+TEST_P(VantrelSetAnswers, ASetAfterLogIsCarriedOutAtTheStartUpScreen) {
+  Start({}, {"--log-command", "true"});
+  ASSERT_TRUE(Serves("14195000\n", 15000)) << term_->Screen();
+  ASSERT_TRUE(term_->WaitForText("1SELECT", 5000)) << term_->Screen();
+  term_->Press(Key::kF7);
+  ASSERT_TRUE(term_->WaitForText("Press any key to continue", 10000)) << term_->Screen();
+  const std::size_t from = radio_->Received().size();
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(Query("F 7074000\n", 7, 5000), "RPRT 0\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2000));
+  EXPECT_NE(radio_->Received().find("FA00007074000;", from), std::string::npos) << radio_->Received().substr(from);
+  EXPECT_TRUE(Serves("7074000\n", 5000)) << term_->Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Vantrel, VantrelSetAnswers, ::testing::Values(Program{"vantrel", "ts440", "I/O Error"}),
