@@ -98,8 +98,9 @@ class Vantrel {
   // unless `draw` is false (an external program has the terminal).
   void StatusUpdate(bool draw = true);
   // The same for an answer to "if;" asked now (a set that brought no
-  // report, a link that has been quiet). Throws LinkFailure.
-  void ReadBack(bool draw);
+  // report, a link that has been quiet: onlyWhenChanged, the rest is read
+  // only when the answer differs from the last report). Throws LinkFailure.
+  void ReadBack(bool draw, bool onlyWhenChanged = false);
   // The rest of a status update, for a report in hand.
   void TakeStatus(const kenwood::IfReport& report, bool draw);
 

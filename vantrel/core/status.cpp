@@ -18,10 +18,14 @@ void Vantrel::StatusUpdate(bool draw) {
   TakeStatus(*report, draw);
 }
 
-void Vantrel::ReadBack(bool draw) {
+void Vantrel::ReadBack(bool draw, bool onlyWhenChanged) {
   link_.SetSerialTrap(common::TrapState::kOff);
   for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
-  TakeStatus(link_.Ask<kenwood::IfReport>("if;"), draw);
+  const kenwood::IfReport status = link_.Ask<kenwood::IfReport>("if;");
+  // The VFO not in use changes only by a command: a report like the last
+  // one leaves nothing to read.
+  if (onlyWhenChanged && model_.lastReport == status) return;
+  TakeStatus(status, draw);
 }
 
 void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
