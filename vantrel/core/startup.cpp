@@ -45,6 +45,8 @@ class StartupWaitLine : public AnswerWaitView {
 // with a new start after this many seconds.
 constexpr std::int64_t kUnattendedPauseMs = 2000;
 constexpr int kUnattendedRetrySeconds = 5;
+// A report's line time at 4800 baud and the transceiver's delay, with room.
+constexpr int kReportSettleMs = 150;
 
 }  // namespace
 
@@ -293,6 +295,10 @@ void Vantrel::ProgramStart() {
     throw LinkFailure(e.what());
   }
   SendWithLineEnd("ai0;");
+  // At a restart a report of the run before may still be on its way (the
+  // transceiver sends one for "ai1;"): it is let in before the first
+  // exchange, which sets it aside, so that it is not taken for an answer.
+  if (restarted_) Pause(kReportSettleMs);
 
   // The current state, and the modes of both VFOs: the other VFO (or, in
   // memory mode, both) is selected for a moment and read.
