@@ -777,16 +777,17 @@ void ServerQueries(ProgramPty* p, SerialSim& serial, int port, const std::string
     close(out[0]);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string q = std::to_string(queries), pidText = std::to_string(serverPid),
-                      idle = std::to_string(idleSeconds);
+                      idle = std::to_string(idleSeconds), sets = std::to_string(gQuick ? 5 : 10);
     execl((gBinDir + "/server_bench").c_str(), "server_bench", address.c_str(), label.c_str(), "--queries",
-          q.c_str(), "--pid", pidText.c_str(), "--idle", idle.c_str(), nullptr);
+          q.c_str(), "--pid", pidText.c_str(), "--idle", idle.c_str(), "--sets", sets.c_str(), nullptr);
     _exit(127);
   }
   close(out[1]);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   std::string text, line;
   bool ended = false;
-  const std::int64_t end = bench::NowUs() + (60 + idleSeconds) * 1'000'000LL;
+  // The sets come last: up to three minutes more.
+  const std::int64_t end = bench::NowUs() + (180 + idleSeconds) * 1'000'000LL;
   while (!ended && bench::NowUs() < end) {
     ServiceOnce(p, serial, out[0], 20);
     char buf[4096];
@@ -1033,7 +1034,7 @@ void KeyFlood() {
       return PressesAtRandom(*p, serial, n, bench::keys::kRight, "ru;", 400, bench::keys::kLeft, "rd;");
     };
     if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "vantrel.idle", steps());
-    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    SetFlood flood(kClients, port, "F currVFO 14195000", "F currVFO 14196000");
     RunFor(*p, &serial, 3000);  // the clients connected and sending
     ReportKeyToWire("keyflood", "vantrel.flood", steps());
   }
@@ -1047,7 +1048,7 @@ void KeyFlood() {
     ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_idle", Ts940VfoShown(*p, serial, n, missed));
     Result("keyflood.ts940ctl.shown_idle.missed", missed);
-    SetFlood flood(kClients, port, "F 14195000", "F 14196000");
+    SetFlood flood(kClients, port, "F currVFO 14195000", "F currVFO 14196000");
     RunFor(*p, &serial, 3000);
     ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_flood", Ts940VfoShown(*p, serial, n, missed));

@@ -92,7 +92,26 @@ END {
     }
     print ""
     print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
-  }  if (has("keyflood.presses")) {
+    if (has("server.vantrel.set_F_changing_p50_ms") || has("server.ts940ctl.set_F_changing_p50_ms")) {
+      print ""
+      print "### Set answer times on an idle link, p50 / p99 (each command 0.4 s after the last answer, back and forth between two values, then repeating the value the transceiver has)"
+      print ""
+      print "| set | vantrel changing | vantrel unchanged | `rigctld -m 2002` changing | unchanged | ts940ctl changing | ts940ctl unchanged | `rigctld -m 2011` changing | unchanged |"
+      print "|---|---|---|---|---|---|---|---|---|"
+      split("F M V T S J", sets, " ")
+      for (j = 1; j <= 6; ++j) {
+        line = "| " sets[j] " |"
+        for (i = 1; i <= 4; ++i) {
+          k = "server." servers[i] ".set_" sets[j]
+          line = line " " num(k "_changing_p50_ms", 1) " / " num(k "_changing_p99_ms", 1) " ms | " num(k "_unchanged_p50_ms", 1) " / " num(k "_unchanged_p99_ms", 1) " ms |"
+        }
+        print line
+      }
+      print ""
+      print "Sets not answered RPRT 0: vantrel " num("server.vantrel.set_failed", 0) ", rigctld -m 2002 " num("server.rigctld2002.set_failed", 0) ", ts940ctl " num("server.ts940ctl.set_failed", 0) ", rigctld -m 2011 " num("server.rigctld2011.set_failed", 0) ". Goal for ours: every set answered within 150 ms on an idle link (p99); J moves the offset in the transceiver's 10 Hz steps, one report each, so a change of 100 Hz takes ten of them."
+    }
+  }
+  if (has("keyflood.presses")) {
     print ""
     print "## 8. Keys beside network clients (" v["keyflood.presses"] " presses with the server on, idle and while " v["keyflood.clients"] " rigctl clients send frequency sets back to back)"
     print ""
@@ -119,7 +138,7 @@ END {
       print "| ts940ctl | V, its VFO shown | " v["keyflood.clients"] " | " num(flood ".median_ms", 0) " ms | " num(flood ".p99_ms", 0) " ms | " num(flood ".max_ms", 0) " ms (" num(flood ".missed", 0) " of " v["keyflood.presses"] " not shown in 5 s) | <= idle + one poll pass (130 ms) | " verdict(flood ".p99_ms", limit, 0) " |"
     }
     print ""
-    print "Each client is Debian's rigctl reading \"F 14195000\" and \"F 14196000\" in turn from a pipe, so it sends the next set as soon as the last is answered. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
+    print "Each client is Debian's rigctl reading \"F currVFO 14195000\" and \"F currVFO 14196000\" in turn (the server is in Hamlib's VFO mode) from a pipe, so it sends the next set as soon as the last is answered. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
   }
   if (has("memcsv.save.ratio") || has("memcsv.load.ratio")) {
     print ""

@@ -4,13 +4,18 @@
 // server's process id, the CPU the server spends while a client polls as
 // WSJT-X does.
 //
-//   server_bench HOST:PORT LABEL [--queries N] [--pid PID --idle SECONDS]
+//   server_bench HOST:PORT LABEL [--queries N] [--pid PID --idle SECONDS] [--sets N]
 //
 // Prints "RESULT server.LABEL.<figure> <value>" lines as bench_run does:
 // median_ms, p99_ms, max_ms of the answer time of "f" over N queries sent
 // one after the other (default 1000), and idle_percent: the server's CPU
 // time over SECONDS of wall time while one client asks "f", "m" and "t"
-// every 100 ms.
+// every 100 ms. With --sets, last, the answer time of each set command
+// (F, M, V, T, S, J) sent on an idle link (0.4 s after the last answer),
+// N times one that changes the transceiver (between two values) and N times
+// one that changes nothing (the value it has):
+// set_<C>_changing_p50_ms, ..._p99_ms, set_<C>_unchanged_p50_ms, ...,
+// and set_failed, the sets not answered "RPRT 0" (or not at all).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -85,20 +90,86 @@ double Percentile(std::vector<double> v, double p) {
   return v[i];
 }
 
+// Lets the link go idle: the program has finished reading the transceiver
+// after the last set.
+void Idle() {
+  timespec ts{0, 400'000'000};
+  nanosleep(&ts, nullptr);
+}
+
+// One set on an idle link and the time until its answer line; false when
+// it did not come. A non-zero RPRT counts in `failed`.
+bool TimeSet(int fd, const std::string& command, std::vector<double>& ms, int& failed) {
+  Idle();
+  const std::int64_t start = NowNs();
+  if (send(fd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size())) return false;
+  std::string line;
+  for (char c; line.empty() || line.back() != '\n';) {
+    if (recv(fd, &c, 1, 0) != 1) return false;
+    line += c;
+  }
+  ms.push_back(static_cast<double>(NowNs() - start) / 1e6);
+  if (line != "RPRT 0\n") {
+    std::fprintf(stderr, "server_bench: %s answered %s", command.c_str(), line.c_str());
+    ++failed;
+  }
+  return true;
+}
+
+// Each set command between two values (the second is what the transceiver
+// has at the start, VFO A 14.195 MHz USB, and after each pair), then
+// repeating the second; each on a connection of its own, so that a command
+// a server does not answer costs only its own figures.
+void TimeSets(const std::string& address, const std::string& label, int count) {
+  struct SetCommand {
+    const char* name;
+    const char* changed;
+    const char* start;
+  } const kSets[] = {
+      {"F", "F 7074000\n", "F 14195000\n"}, {"M", "M LSB 0\n", "M USB 0\n"},
+      {"V", "V VFOB\n", "V VFOA\n"},        {"T", "T 1\n", "T 0\n"},
+      {"S", "S 1 VFOB\n", "S 0 VFOA\n"},    {"J", "J 100\n", "J 0\n"},
+  };
+  int failed = 0;
+  for (const SetCommand& set : kSets) {
+    const int fd = Connect(address);
+    if (fd < 0) continue;
+    std::vector<double> changing, unchanged;
+    bool answered = true;
+    for (int i = 0; i < count && answered; ++i) {
+      answered = TimeSet(fd, set.changed, changing, failed) && TimeSet(fd, set.start, changing, failed);
+    }
+    for (int i = 0; i < count && answered; ++i) answered = TimeSet(fd, set.start, unchanged, failed);
+    close(fd);
+    if (!answered) {
+      std::fprintf(stderr, "server_bench: %s: a \"%s\" set was not answered within 5 s\n", label.c_str(), set.name);
+      ++failed;
+      continue;
+    }
+    const std::string k = std::string("set_") + set.name;
+    Result(label, (k + "_changing_p50_ms").c_str(), Percentile(changing, 0.5));
+    Result(label, (k + "_changing_p99_ms").c_str(), Percentile(changing, 0.99));
+    Result(label, (k + "_unchanged_p50_ms").c_str(), Percentile(unchanged, 0.5));
+    Result(label, (k + "_unchanged_p99_ms").c_str(), Percentile(unchanged, 0.99));
+  }
+  Result(label, "set_failed", failed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: server_bench HOST:PORT LABEL [--queries N] [--pid PID --idle SECONDS]\n");
+    std::fprintf(stderr, "usage: server_bench HOST:PORT LABEL [--queries N] [--pid PID --idle SECONDS] [--sets N]\n");
     return 2;
   }
   const std::string address = argv[1];
   const std::string label = argv[2];
-  int queries = 1000, pid = 0, idleSeconds = 0;
+  int queries = 1000, pid = 0, idleSeconds = 0, sets = 0;
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--queries") == 0) queries = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--pid") == 0) pid = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--idle") == 0) idleSeconds = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--sets") == 0) sets = std::atoi(argv[i + 1]);
   }
   const int fd = Connect(address);
   if (fd < 0) {
@@ -139,5 +210,6 @@ int main(int argc, char** argv) {
   }
   Ask(fd, "q\n", 1);
   close(fd);
+  if (sets > 0) TimeSets(address, label, sets);
   return 0;
 }

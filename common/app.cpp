@@ -184,7 +184,8 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
   std::string error;
   try {
     Terminal terminal(screen, clock);
-    SystemShell shell([&] { terminal.Suspend(); }, [&] { terminal.Resume(); }, true);
+    // Unattended (--listen) the shell's message goes after a few seconds.
+    SystemShell shell([&] { terminal.Suspend(); }, [&] { terminal.Resume(); }, true, opts.listen ? 5000 : -1);
     clock.AddWakeSource(&terminal);
     clock.AddWakeSource(serial.get());
     clock.SetBeforeWait([&] { terminal.Render(); });

@@ -15,9 +15,10 @@ namespace common {
 namespace {
 
 // Keeps the terminal as the command left it (the shell's "not found") until
-// a key is pressed. Without a terminal on stdin there is nobody to wait
-// for; a signal (SIGTERM, SIGHUP) ends the wait too.
-void HoldUntilKey() {
+// a key is pressed, or for at most limitMs (-1: no limit). Without a
+// terminal on stdin there is nobody to wait for; a signal (SIGTERM, SIGHUP)
+// ends the wait too.
+void HoldUntilKey(int limitMs) {
   if (!::isatty(STDIN_FILENO)) return;
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
@@ -32,7 +33,7 @@ void HoldUntilKey() {
   ssize_t w = ::write(STDOUT_FILENO, kPrompt, sizeof kPrompt - 1);
   (void)w;
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&in, 1, -1) > 0) {
+  if (::poll(&in, 1, limitMs) > 0) {
     // The key with the rest of its sequence (a function key is several bytes).
     char buffer[64];
     do {
@@ -99,7 +100,7 @@ int SystemShell::RunWhileWaiting(const std::string& commandLine, const std::func
     }
   }
   // 126 and 127: the shell could not run the command and said why.
-  if (holdWhenNotRun_ && (status == 126 || status == 127)) HoldUntilKey();
+  if (holdWhenNotRun_ && (status == 126 || status == 127)) HoldUntilKey(holdLimitMs_);
   if (resume_) resume_();
   return status;
 }

@@ -30,15 +30,21 @@ class Shell {
 // a key is pressed, before the terminal is taken back.
 class SystemShell : public Shell {
  public:
+  // holdLimitMs: how long that message is held at most (-1: until a key;
+  // a program that serves the network does not wait for one).
   SystemShell(std::function<void()> suspend, std::function<void()> resume,
-              bool holdWhenNotRun = false)
-      : suspend_(std::move(suspend)), resume_(std::move(resume)), holdWhenNotRun_(holdWhenNotRun) {}
+              bool holdWhenNotRun = false, int holdLimitMs = -1)
+      : suspend_(std::move(suspend)),
+        resume_(std::move(resume)),
+        holdWhenNotRun_(holdWhenNotRun),
+        holdLimitMs_(holdLimitMs) {}
   int Run(const std::string& commandLine) override;
   int RunWhileWaiting(const std::string& commandLine, const std::function<void(int endFd)>& waitStep) override;
 
  private:
   std::function<void()> suspend_, resume_;
   bool holdWhenNotRun_;
+  int holdLimitMs_;
 };
 
 // Test double: records the lines and runs an optional action for each.

@@ -21,6 +21,47 @@ bool IsSeparatorPrefix(char c) {
   return punct && c != '\\' && c != '_' && c != '#' && c != '(' && c != ')';
 }
 
+// The commands that never carry a VFO word in Hamlib's VFO mode: they name
+// no VFO (the VFO itself, the server's state and settings).
+bool TakesVfo(const CommandInfo& info) {
+  static constexpr std::string_view kWithout[] = {
+      "set_vfo",       "get_vfo",       "get_info",   "dump_state", "chk_vfo",      "get_powerstat",
+      "set_powerstat", "get_lock_mode", "set_lock_mode", "dump_caps", "dump_conf",  "set_vfo_opt",
+      "halt",          "pause",         "password",   "get_rig_info", "get_vfo_list", "get_modes",
+      "get_clock",     "set_clock",     "set_separator", "get_separator", "power2mW", "mW2power",
+      "get_vfo_info",  "send_raw",
+  };
+  for (std::string_view name : kWithout) {
+    if (info.longName == name) return false;
+  }
+  return true;
+}
+
+// The VFO words of Hamlib (rig_strvfo) a client may send.
+bool IsVfoWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {"VFOA", "VFOB", "VFOC", "currVFO", "VFO",  "MEM", "Main",
+                                                "Sub",  "MainA", "MainB", "SubA",  "SubB", "TX",  "RX"};
+  for (std::string_view w : kWords) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+// The VFO a VFO word stands for on this transceiver now; none for one it
+// does not have.
+std::optional<Vfo> ResolveVfo(std::string_view word, const RadioSnapshot& r) {
+  if (word.empty() || word == "currVFO" || word == "VFO" || word == "RX") return r.inUse;
+  if (word == "TX") return r.TransmitVfo();
+  if (word == "VFOA" || word == "Main" || word == "MainA") return Vfo::kA;
+  if (word == "VFOB" || word == "Sub" || word == "SubA") return Vfo::kB;
+  if (word == "MEM") return Vfo::kMemory;
+  return std::nullopt;
+}
+
+const Channel& ChannelOf(const RadioSnapshot& r, Vfo vfo) {
+  return vfo == Vfo::kA ? r.vfoA : vfo == Vfo::kB ? r.vfoB : r.memory;
+}
+
 // Numbers as rigctld reads them: the whole word must be the number.
 std::optional<long long> ParseInteger(std::string_view word) {
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
@@ -51,6 +92,7 @@ bool ValidPassband(const std::string& word) {
 std::string Echo(const Command& c) {
   std::string echo(c.info->longName);
   echo += ':';
+  if (!c.vfo.empty()) echo += ' ' + c.vfo;
   if (c.info->arguments == kRestOfLine) echo += ' ';
   for (const std::string& a : c.args) echo += ' ' + a;
   return echo;
@@ -84,6 +126,17 @@ std::optional<Mode> ModeArgument(const std::string& word, const RigCaps& caps) {
   return mode;
 }
 
+// A VFO word that names a VFO other than the one in use (the memories
+// count as one); none when it names that one or there is none. A word this
+// transceiver has no VFO for counts as the memories, which are refused.
+std::optional<Vfo> OtherVfoNamed(const Command& c, const RadioSnapshot& radio) {
+  if (c.vfo.empty() || !radio.statusKnown) return std::nullopt;
+  const std::optional<Vfo> vfo = ResolveVfo(c.vfo, radio);
+  if (!vfo) return Vfo::kMemory;
+  if (*vfo == radio.inUse) return std::nullopt;
+  return vfo;
+}
+
 Outcome ExecuteSet(const Command& c, const AnswerContext& ctx) {
   const RadioSnapshot& radio = ctx.radio;
   const auto& args = c.args;
@@ -96,6 +149,10 @@ Outcome ExecuteSet(const Command& c, const AnswerContext& ctx) {
       if (!hz || !CanTune(ctx.caps, *hz)) return Error(c, RigError::kInvalid);
       if (c.info->action == Action::kSetFreq) {
         set = SetFrequency{*hz};
+        if (const auto other = OtherVfoNamed(c, radio)) {
+          if (*other == Vfo::kMemory) return Error(c, RigError::kVfo);
+          set = SetVfoFrequency{*other, *hz};
+        }
       } else {
         set = SetSplitFrequency{*hz};
       }
@@ -107,6 +164,10 @@ Outcome ExecuteSet(const Command& c, const AnswerContext& ctx) {
       if (!mode || !ValidPassband(args[1])) return Error(c, RigError::kInvalid);
       if (c.info->action == Action::kSetMode) {
         set = SetMode{*mode};
+        if (const auto other = OtherVfoNamed(c, radio)) {
+          if (*other == Vfo::kMemory) return Error(c, RigError::kVfo);
+          set = SetVfoMode{*other, *mode};
+        }
       } else {
         set = SetSplitMode{*mode};
       }
@@ -163,9 +224,11 @@ Outcome ExecuteGet(const Command& c, const AnswerContext& ctx) {
       return Reply{std::string(Echo(c)) + ";" + std::string(ctx.dumpState) +
                    RprtLine(RigError::kOk)};
     case Action::kChkVfo:
-      // Not in VFO mode: commands carry no VFO argument.
-      if (c.separator == 0) return Reply{"0\n"};
-      return Reply{c.separator == '\n' ? "ChkVFO: 0\n" : "ChkVFO: 0\n\n"};
+      // VFO mode: Hamlib's clients put the VFO before the arguments, so a
+      // call for VFO B reaches VFO B (without a VFO word a command is for
+      // the VFO in use, as before).
+      if (c.separator == 0) return Reply{"1\n"};
+      return Reply{c.separator == '\n' ? "ChkVFO: 1\n" : "ChkVFO: 1\n\n"};
     case Action::kGetInfo:
       return Reply{GetAnswer(c, {{"Info", std::string(ctx.info)}})};
     case Action::kGetLockMode:
@@ -178,12 +241,16 @@ Outcome ExecuteGet(const Command& c, const AnswerContext& ctx) {
       break;
   }
   if (!r.statusKnown) return Error(c, RigError::kTimeout);
+  // The VFO the client named (the one in use without a word).
+  const std::optional<Vfo> named = ResolveVfo(c.vfo, r);
   switch (c.info->action) {
     case Action::kGetFreq:
-      return Reply{GetAnswer(c, {{"Frequency", std::to_string(r.Receive().hz)}})};
+      if (!named) return Error(c, RigError::kVfo);
+      return Reply{GetAnswer(c, {{"Frequency", std::to_string(ChannelOf(r, *named).hz)}})};
     case Action::kGetMode:
-      return Reply{GetAnswer(c, {{"Mode", ModeText(r.Receive().mode)},
-                                 {"Passband", PassbandText(ctx.caps, r.Receive().mode)}})};
+      if (!named) return Error(c, RigError::kVfo);
+      return Reply{GetAnswer(c, {{"Mode", ModeText(ChannelOf(r, *named).mode)},
+                                 {"Passband", PassbandText(ctx.caps, ChannelOf(r, *named).mode)}})};
     case Action::kGetVfo:
       return Reply{GetAnswer(c, {{"VFO", std::string(VfoName(r.inUse))}})};
     case Action::kGetPtt:
@@ -268,6 +335,18 @@ std::optional<Command> LineParser::Next() {
     if (command.info == nullptr) {
       pos_ = line_.size();
       return command;
+    }
+    // In VFO mode a VFO word comes first; a command without one is for the
+    // VFO in use.
+    if (TakesVfo(*command.info)) {
+      const std::size_t before = pos_;
+      SkipBlanks();
+      const std::string word = Word();
+      if (IsVfoWord(word)) {
+        command.vfo = word;
+      } else {
+        pos_ = before;
+      }
     }
     if (command.info->arguments == kRestOfLine) {
       SkipBlanks();

@@ -24,6 +24,9 @@ struct Command {
   // 0 for the normal answer; the record separator of the extended answer
   // ('\n' after a leading '+', else the punctuation character given).
   char separator = 0;
+  // Hamlib's VFO mode (which "\chk_vfo" announces): the VFO word a client
+  // puts before the arguments ("F VFOB 21074000", "f VFOB"); "" without one.
+  std::string vfo;
   std::vector<std::string> args;
   bool argsMissing = false;  // the line ended before all its arguments
 };

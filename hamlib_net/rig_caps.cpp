@@ -147,11 +147,11 @@ std::string DumpState(const RigCaps& caps, const DumpStateOptions& options) {
   out += "\n";                              // attenuators: none to set
   // Functions, levels and parameters (get and set): none served.
   for (int i = 0; i < 6; ++i) out += "0x0\n";
-  // No VFO operations; PTT over the CAT link. Frequency and mode count as
-  // targetable (RIG_TARGETABLE_FREQ | RIG_TARGETABLE_MODE): otherwise
-  // Hamlib's client, to read the VFO not in use, switches the transceiver
-  // over and back ("V VFOA", "m", "V MEM") each time it opens. Commands act
-  // on the VFO in use all the same.
+  // No VFO operations; PTT over the CAT link. Frequency and mode are
+  // targetable (RIG_TARGETABLE_FREQ | RIG_TARGETABLE_MODE): in VFO mode
+  // ("\chk_vfo") a client names the VFO of each command, and the server
+  // reads or sets that VFO, so Hamlib never switches the transceiver over
+  // and back to reach the VFO not in use.
   out += "vfo_ops=0x0\n";
   out += "ptt_type=0x1\n";
   out += "targetable_vfo=0x3\n";

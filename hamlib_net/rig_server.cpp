@@ -1,5 +1,8 @@
 #include "hamlib_net/rig_server.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -106,6 +109,20 @@ void RigServer::CarryOutRequests(const std::function<RigError(const SetRequest&)
 }
 
 bool RigServer::KeyedByClient() const { return keyer_ != 0 || unkeyOwed_; }
+
+std::string RigServer::KeyerAddress() const {
+  const auto it = std::find_if(clients_.begin(), clients_.end(), [&](const auto& c) { return c->id == keyer_; });
+  if (keyer_ == 0 || it == clients_.end()) return "";
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername((*it)->stream.fd(), reinterpret_cast<sockaddr*>(&peer), &length) != 0) return "";
+  char host[NI_MAXHOST], port[NI_MAXSERV];
+  if (::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, port, sizeof port,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return "";
+  }
+  return peer.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + port : std::string(host) + ":" + port;
+}
 
 void RigServer::QueueUnkey() {
   unkeyOwed_ = true;

@@ -94,6 +94,9 @@ class RigServer : public common::WakeSource {
   // A client keyed the transmitter and it has not been unkeyed since (or the
   // unkey asked for at that client's disconnect is still to be carried out).
   bool KeyedByClient() const;
+  // The address ("HOST:PORT") of the client whose keying stands, "" when
+  // none does.
+  std::string KeyerAddress() const;
 
   // Short notices (at most kNoticeWidth characters) for the operator about
   // what the server did by itself: an HTTP connection refused, the first

@@ -19,6 +19,12 @@ std::string Describe(const SetRequest& request) {
     }
     std::string operator()(const SetRit& r) const { return "J " + std::to_string(r.hz); }
     std::string operator()(const SetXit& r) const { return "Z " + std::to_string(r.hz); }
+    std::string operator()(const SetVfoFrequency& r) const {
+      return "F " + std::string(VfoName(r.vfo)) + " " + std::to_string(r.hz);
+    }
+    std::string operator()(const SetVfoMode& r) const {
+      return "M " + std::string(VfoName(r.vfo)) + " " + std::string(ModeName(r.mode));
+    }
   } describe;
   return std::visit(describe, request);
 }

@@ -64,6 +64,18 @@ struct SetSplitMode {
   Mode mode;
   bool operator==(const SetSplitMode&) const = default;
 };
+// The frequency or mode of a VFO named by the client (Hamlib's VFO mode)
+// that is not the one in use: that VFO changes, the one in use stays.
+struct SetVfoFrequency {
+  Vfo vfo;
+  std::int64_t hz;
+  bool operator==(const SetVfoFrequency&) const = default;
+};
+struct SetVfoMode {
+  Vfo vfo;
+  Mode mode;
+  bool operator==(const SetVfoMode&) const = default;
+};
 // The receive (RIT) or transmit (XIT) offset: a non-zero value switches it
 // on with that offset, 0 switches it off and clears the offset.
 struct SetRit {
@@ -76,7 +88,8 @@ struct SetXit {
 };
 
 using SetRequest = std::variant<SetFrequency, SetMode, SelectVfo, SetPtt, SetSplit,
-                                SetSplitFrequency, SetSplitMode, SetRit, SetXit>;
+                                SetSplitFrequency, SetSplitMode, SetRit, SetXit, SetVfoFrequency,
+                                SetVfoMode>;
 
 // The request as a rigctl command line ("F 14074000", "M USB", "S 1 VFOB"):
 // for logs and test transcripts.

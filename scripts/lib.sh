@@ -14,9 +14,10 @@ BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev lib
 # What the tests run besides the programs: rigctl (cross-check), tmux,
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
 # (hardening-check), libxml2-utils (xmllint for the screenshots), ser2net
-# (remote operation).
+# (remote operation), python3-hamlib (Hamlib's own VFO-targeted calls as WSJT-X
+# makes them, against the server).
 # chromium: a real browser whose page posts commands to the server's port.
-TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net chromium)
+TEST_PACKAGES=(libhamlib-utils tmux mandoc dpkg-dev lintian devscripts libxml2-utils ser2net python3-hamlib chromium)
 
 # Installs the missing ones of the named packages when root; otherwise names
 # the command and fails.

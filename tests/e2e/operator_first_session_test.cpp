@@ -92,7 +92,7 @@ class OperatorFirstSession : public ::testing::Test {
 
 TEST_F(OperatorFirstSession, Ts940ctlActsOnEveryKeyWhileClientsSendSets) {
   Start("ts940ctl");
-  Flood(8, "F 14195000", "F 14196000");
+  Flood(8, "F currVFO 14195000", "F currVFO 14196000");
   ASSERT_TRUE(ReceivedAfter(session_->radio().Received().size(), "FA00014196000;\r", 10000))
       << session_->radio().Log();
   // V switches the VFO back and forth: each press is one "FN" line, and the
@@ -111,7 +111,7 @@ TEST_F(OperatorFirstSession, Ts940ctlActsOnEveryKeyWhileClientsSendSets) {
 
 TEST_F(OperatorFirstSession, VantrelActsOnEveryKeyWhileClientsSendSets) {
   Start("vantrel");
-  Flood(8, "F 14195000", "F 14196000");
+  Flood(8, "F currVFO 14195000", "F currVFO 14196000");
   ASSERT_TRUE(ReceivedAfter(session_->radio().Received().size(), "FA00014196000;", 10000))
       << session_->radio().Log();
   // Five offset steps, each acted on.

@@ -20,6 +20,7 @@
 
 #include "common/clock.h"
 #include "common/net_serial.h"
+#include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/pty_terminal.h"
 #include "tests/e2e/support/ser2net_server.h"
 
@@ -201,10 +202,11 @@ TEST_P(RemoteOperation, VantrelFirstStartKeysAndASer2netRestart) {
   EXPECT_TRUE(radio.WaitForLog("FA00014200000;", 3000)) << radio.Log();
   EXPECT_TRUE(term.WaitFor([&] { return VantrelReadout(term) == "14.200.00"; }, 5000)) << Diagnosis();
 
-  // ser2net goes away: the I/O Error box, as for an unplugged device.
+  // ser2net goes away: the I/O Error box names the server that closed.
   server->Stop();
   ASSERT_TRUE(term.WaitForText("I/O Error", 8000)) << Diagnosis();
-  EXPECT_TRUE(term.WaitForText("The TS-440S has not", 3000)) << Diagnosis();
+  EXPECT_TRUE(term.WaitForText("Connection closed by", 3000)) << Diagnosis();
+  EXPECT_TRUE(term.ScreenContains("127.0.0.1:" + std::to_string(server->port()))) << Diagnosis();
   // Back on the same port: the key restarts the program, which reconnects.
   ASSERT_TRUE(server->Start()) << server->error();
   const std::size_t logBefore = radio.Log().size();
@@ -224,6 +226,21 @@ TEST_P(RemoteOperation, VantrelFirstStartKeysAndASer2netRestart) {
   term.Press(Key::kF10);
   EXPECT_TRUE(term.WaitExit(5000)) << Diagnosis();
   EXPECT_EQ(term.ExitStatus(), 0);
+}
+
+// ser2net's kickolduser hands the port to a client that comes after
+// vantrel: the box names the server that closed vantrel's connection.
+TEST_P(RemoteOperation, VantrelNamesTheServerThatHandedThePortToAnotherClient) {
+  StartVantrelToMainScreen({});
+  if (HasFatalFailure()) return;
+  LoopbackClient other(server->port());
+  ASSERT_TRUE(other.connected());
+  ASSERT_TRUE(term.WaitForText("I/O Error", 8000)) << Diagnosis();
+  EXPECT_TRUE(term.WaitForText("Connection closed by", 3000)) << Diagnosis();
+  term.Press(Key::kEsc);
+  ASSERT_TRUE(term.WaitExit(5000)) << Diagnosis();
+  EXPECT_TRUE(term.ScreenContains("vantrel: connection closed by 127.0.0.1:" + std::to_string(server->port())))
+      << Diagnosis();
 }
 
 TEST_P(RemoteOperation, Ts940ctlStartsAndFollowsTheFrontPanel) {

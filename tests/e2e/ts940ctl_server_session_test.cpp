@@ -13,6 +13,7 @@
 
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctl_words.h"
 #include "tests/e2e/support/rigctld_front.h"
 #include "tests/e2e/support/pty_terminal.h"
 
@@ -111,7 +112,9 @@ class Ts940ctlServerSession : public ::testing::Test {
 
   RunResult Rigctl(const std::string& address, const std::vector<std::string>& commands) {
     std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", address};
-    argv.insert(argv.end(), commands.begin(), commands.end());
+    // Ours is in Hamlib's VFO mode, a rigctld in front is not.
+    const std::vector<std::string> words = address == this->address() ? WithCurrentVfo(commands) : commands;
+    argv.insert(argv.end(), words.begin(), words.end());
     RunResult r = RunProgram(argv, 20000);
     EXPECT_FALSE(r.timedOut) << r.output;
     return r;

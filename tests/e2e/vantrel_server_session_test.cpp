@@ -15,6 +15,7 @@
 
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctl_words.h"
 #include "tests/e2e/support/rigctld_front.h"
 #include "tests/e2e/support/pty_terminal.h"
 
@@ -61,7 +62,9 @@ class VantrelServerSession : public ::testing::Test {
 
   RunResult Rigctl(int port, const std::vector<std::string>& commands) {
     std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
-    argv.insert(argv.end(), commands.begin(), commands.end());
+    // Ours is in Hamlib's VFO mode, a rigctld in front is not.
+    const std::vector<std::string> words = port == port_ ? WithCurrentVfo(commands) : commands;
+    argv.insert(argv.end(), words.begin(), words.end());
     RunResult r = RunProgram(argv, 20000);
     EXPECT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
@@ -150,7 +153,9 @@ TEST_F(VantrelServerSession, RigctldInFrontAndEightRigctlsBeside) {
   std::vector<std::unique_ptr<BackgroundProcess>> clients;
   for (int i = 0; i < 8; ++i) {
     clients.push_back(std::make_unique<BackgroundProcess>());
-    clients.back()->Start({rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_), "f", "pause", "1", "f"});
+    std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port_)};
+    for (const std::string& w : WithCurrentVfo({"f", "pause", "1", "f"})) argv.push_back(w);
+    clients.back()->Start(argv);
   }
   for (auto& c : clients) {
     EXPECT_EQ(c->WaitExit(20000), 0) << c->Output();

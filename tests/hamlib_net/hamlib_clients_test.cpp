@@ -12,6 +12,7 @@
 #include "tests/e2e/support/pty_terminal.h"
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/e2e/support/rigctl_words.h"
 #include "tests/e2e/support/rigctld_front.h"
 
 namespace hamlib_net {
@@ -46,16 +47,18 @@ class HamlibClientsTest : public ::testing::Test {
     return std::stoi(out.substr(at + 6));
   }
 
-  RunResult Rigctl(const std::string& address, const std::vector<std::string>& commands) {
+  // vfoMode: the server is ours (in Hamlib's VFO mode), not a rigctld.
+  RunResult Rigctl(const std::string& address, const std::vector<std::string>& commands, bool vfoMode = true) {
     std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", address};
-    argv.insert(argv.end(), commands.begin(), commands.end());
+    const std::vector<std::string> words = vfoMode ? e2e::WithCurrentVfo(commands) : commands;
+    argv.insert(argv.end(), words.begin(), words.end());
     RunResult r = RunProgram(argv, 20000);
     EXPECT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.status, 0) << r.output;
     return r;
   }
-  RunResult Rigctl(int port, const std::vector<std::string>& commands) {
-    return Rigctl("127.0.0.1:" + std::to_string(port), commands);
+  RunResult Rigctl(int port, const std::vector<std::string>& commands, bool vfoMode = true) {
+    return Rigctl("127.0.0.1:" + std::to_string(port), commands, vfoMode);
   }
 
   // The host's "request ..." lines, in order, once `count` of them are there.
@@ -91,8 +94,9 @@ TEST_F(HamlibClientsTest, RigctlOpensAndReadsWithoutTouchingTheTransceiver) {
   // VFO A and back, which Hamlib's client does when a VFO is not targetable.
   Rigctl(port, {"V", "MEM"});
   EXPECT_EQ(Requests(host, 1), std::vector<std::string>{"V MEM -> 0"});
-  EXPECT_EQ(Rigctl(port, {"f", "m", "v", "i", "V", "VFOA"}).output,
-            "18100000\nCW\n2400\nMEM\n18100000\n");
+  // (Hamlib's client reads the split frequency as the frequency of what it
+  // takes for the transmit VFO, not with "i": not asked here.)
+  EXPECT_EQ(Rigctl(port, {"f", "m", "v", "V", "VFOA"}).output, "18100000\nCW\n2400\nMEM\n");
   EXPECT_EQ(Requests(host, 2), (std::vector<std::string>{"V MEM -> 0", "V VFOA -> 0"}));
 }
 
@@ -141,7 +145,7 @@ TEST_F(HamlibClientsTest, RigctldInFrontAnswersASecondRigctl) {
   const e2e::RigctldFront rigctld = e2e::StartRigctldInFront(rigctld_, port);
   ASSERT_GT(rigctld.port, 0) << rigctld.process->Output();
   const int front = rigctld.port;
-  RunResult r = Rigctl(front, {"F", "7074000", "f", "v", "T", "1", "T", "0"});
+  RunResult r = Rigctl(front, {"F", "7074000", "f", "v", "T", "1", "T", "0"}, false);
   EXPECT_EQ(r.output, "7074000\nVFOA\n");
   EXPECT_EQ(Requests(host, 3),
             (std::vector<std::string>{"F 7074000 -> 0", "T 1 -> 0", "T 0 -> 0"}));
@@ -169,8 +173,9 @@ TEST_F(HamlibClientsTest, EightRigctlsAtOnce) {
   for (int i = 0; i < 8; ++i) {
     clients.push_back(std::make_unique<BackgroundProcess>());
     // Each holds its connection for a second between two reads.
-    clients.back()->Start(
-        {rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port), "f", "pause", "1", "f"});
+    std::vector<std::string> argv = {rigctl_, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
+    for (const std::string& w : e2e::WithCurrentVfo({"f", "pause", "1", "f"})) argv.push_back(w);
+    clients.back()->Start(argv);
   }
   for (auto& c : clients) {
     EXPECT_EQ(c->WaitExit(20000), 0) << c->Output();

@@ -92,11 +92,41 @@ TEST(ProtocolTable, QueriesInNormalAndExtendedForm) {
   });
 }
 
+// Hamlib's VFO mode: a VFO word before the arguments names the VFO a
+// frequency or mode is for (VFO A in use here); for the other commands the
+// transceiver has one of each, and the word changes nothing. Without the
+// word a command is for the VFO in use, as from clients that never send one.
+TEST(ProtocolTable, VfoWordsNameTheVfo) {
+  ExpectRows({
+      {"f VFOB\n", "7050000\n"},
+      {"f currVFO\n", "14195000\n"},
+      {"f MEM\n", "18100000\n"},
+      {"+f VFOB\n", "get_freq: VFOB\nFrequency: 7050000\nRPRT 0\n"},
+      {"m VFOB\n", "LSB\n2400\n"},
+      {"f VFOC\n", "RPRT -16\n"},
+      {"F VFOB 21074000.000000\n", "RPRT 0\n", {"F VFOB 21074000"}},
+      {"F VFOA 14074000\n", "RPRT 0\n", {"F 14074000"}},
+      {"F currVFO 14074000\n", "RPRT 0\n", {"F 14074000"}},
+      {"F MEM 14074000\n", "RPRT -16\n"},
+      {"M VFOB USB -1\n", "RPRT 0\n", {"M VFOB USB"}},
+      {"M VFOA CW 0\n", "RPRT 0\n", {"M CW"}},
+      {"S VFOA 1 VFOB\n", "RPRT 0\n", {"S 1 VFOB"}},
+      {"T VFOA 1\n", "RPRT 0\n", {"T 1"}},
+      {"X VFOA USB -1\n", "RPRT 0\n", {"X USB"}},
+      {"J VFOA 300\n", "RPRT 0\n", {"J 300"}},
+      {"t VFOA\ns VFOA\nj VFOA\n", "0\n0\nVFOA\n0\n"},
+      // The word is taken only where it stands for a VFO.
+      {"fv\n", "14195000\nVFOA\n"},
+      {"f v\n", "14195000\nVFOA\n"},
+      {"V VFOB\n", "RPRT 0\n", {"V VFOB"}},
+  });
+}
+
 TEST(ProtocolTable, RigctldsOwnFormsOfFourCommands) {
   ExpectRows({
-      {"\\chk_vfo\n", "0\n"},
-      {"+\\chk_vfo\n", "ChkVFO: 0\n"},
-      {";\\chk_vfo\n", "ChkVFO: 0\n\n"},
+      {"\\chk_vfo\n", "1\n"},
+      {"+\\chk_vfo\n", "ChkVFO: 1\n"},
+      {";\\chk_vfo\n", "ChkVFO: 1\n\n"},
       {"\\get_powerstat\n", "1\n"},
       {"+\\get_powerstat\n", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
       {"|\\get_powerstat\n", "get_powerstat:|Power Status: 1\nRPRT 0\n"},
@@ -230,7 +260,7 @@ TEST(ProtocolTable, BeforeTheFirstStatusQueriesTimeOut) {
       {"F 14074000\n", "RPRT -5\n"},
       {"V VFOB\n", "RPRT -5\n"},
       // What a client needs to open, and unkeying, work all the same.
-      {"\\chk_vfo\n", "0\n"},
+      {"\\chk_vfo\n", "1\n"},
       {"\\dump_state\n", "<dump>\n"},
       {"_\n", "Kenwood TS-440S via test\n"},
       {"T 0\n", "RPRT 0\n", {"T 0"}},

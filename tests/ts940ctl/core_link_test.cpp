@@ -129,6 +129,8 @@ TEST(Ts940Link, DeviceTimeoutAtOpeningResumesOrEnds) {
     fx.RunFor(200);
     EXPECT_TRUE(fx.Shows(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered."));
     EXPECT_TRUE(fx.Shows(16, 16, "Please ensure equipment is powered up before re-run."));
+    // The likely cure for lines that never come.
+    EXPECT_TRUE(fx.Shows(17, 8, "No CTS/DSR (a network device, a 3-wire cable)? Try --no-handshake."));
     EXPECT_TRUE(fx.Shows(25, 1, kResumeLine, 0, 7));
     EXPECT_FALSE(fx.vp.serial.IsOpen());
     EXPECT_EQ(fx.Written(), "");
@@ -142,6 +144,10 @@ TEST(Ts940Link, DeviceTimeoutAtOpeningResumesOrEnds) {
       EXPECT_NE(fx.run->ExitCode(), 0);
       EXPECT_TRUE(AllBlank(fx));
       EXPECT_EQ(fx.Written(), "");
+      // Why it ended, in one line after the terminal is restored.
+      EXPECT_EQ(fx.app->ExitMessage(),
+                "ts940ctl: error #24 (device time-out): /dev/ttyS0: CTS or DSR stayed off for 1 s "
+                "(without CTS/DSR: --no-handshake)\n");
     } else {
       fx.Type("x", 1500);
       EXPECT_FALSE(fx.run->Finished());

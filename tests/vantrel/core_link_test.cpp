@@ -239,7 +239,8 @@ TEST_F(LinkTest, TimeOutAtAnyStartUpReadAbandonsTheStart) {
     EXPECT_FALSE(std::filesystem::exists("DEFAULT.MRY"));
     EXPECT_EQ(ReadFile("vantrel.def"), std::string(12, ' ') + "1");
     platform.keys.Type(" ");
-    run.RunFor(10);
+    // (A restart lets a late report of the run before in first.)
+    run.RunFor(200);
     EXPECT_EQ(platform.serial.OpenCount(), 2);
     EXPECT_EQ(platform.serial.WrittenText(), expected + "ai0;\rif;");
   }

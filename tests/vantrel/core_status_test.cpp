@@ -242,5 +242,23 @@ TEST_F(StatusTest, FrequencyChangeOnTheTransceiverAppears) {
   EXPECT_EQ(Text(2, 26, 9), "14.195.25");
 }
 
+// The transmitter keyed at the transceiver: the TRANSMIT label turns into
+// an inverse sign while the reports say transmit, and back at receive.
+TEST_F(StatusTest, TheTransmitterKeyedShowsPlainly) {
+  StartToMainScreen();
+  const std::string label = "      TRANSMIT      ";
+  EXPECT_EQ(Text(6, 2, 20), label);
+  const common::Cell normal = vp.screen.At(6, 8);
+  for (const bool keyed : {true, false}) {
+    OnRadio([&](sim::Ts440& r) {
+      r.mutableState().transmitting = keyed;
+      return r.IfRecord();
+    });
+    ASSERT_TRUE(RunUntil([&] { return Text(6, 2, 20) == (keyed ? "     ON THE AIR     " : label); }, 1000))
+        << Text(6, 2, 20);
+    EXPECT_EQ(vp.screen.At(6, 8).bg != normal.bg, keyed);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::testing

@@ -21,6 +21,9 @@ constexpr std::size_t kReadChunk = 4096;
 // A line that never pauses (noise, a babbling device) must not hold the
 // program in one collection: the rest is taken at the next service point.
 constexpr int kMaxCollectMs = 500;
+// With the network server an error screen tries again by itself after this
+// many seconds, counted down on its status line.
+constexpr int kUnattendedRetrySeconds = 5;
 
 }  // namespace
 
@@ -229,6 +232,10 @@ void Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
     case kDeviceTimeout:
       PrintAt(15, 16, "An error #24 (DIVICE TIMEOUT) has been encountered.", true);
       PrintAt(16, 16, "Please ensure equipment is powered up before re-run.", true);
+      // A network device or a three-wire cable never raises CTS and DSR.
+      if (!options_.noHandshake) {
+        PrintAt(17, 8, "No CTS/DSR (a network device, a 3-wire cable)? Try --no-handshake.", true);
+      }
       break;
     case kDeviceFault:
       PrintAt(15, 20, "An error #25 (DEVICE FAULT) has occurred.", true);
@@ -259,14 +266,33 @@ void Ts940Ctl::LinkErrorHandler(const LinkFailure& failure) {
   SetColor(common::ColorRole::kNormal);
   ClosePort();
   FlushKeyboard();  // only a key pressed after the screen appeared answers it
+  // Unattended (with the network server) the screen resumes by itself.
+  const bool unattended = server_ != nullptr;
+  const std::int64_t shownAt = p_.clock.NowMs();
+  const std::int64_t resumeAt = unattended ? shownAt + 1000 * kUnattendedRetrySeconds : common::kNever;
   std::string key;
   for (;;) {
     key = ReadKeyNow();
     if (!key.empty()) break;
-    p_.clock.WaitUntil(p_.clock.NowMs() + 1000);
+    RefuseRequests();  // the port is closed
+    const std::int64_t now = p_.clock.NowMs();
+    if (now >= resumeAt) break;
+    std::int64_t wakeAt = now + 1000;
+    if (unattended) {
+      const int left = static_cast<int>((resumeAt - now + 999) / 1000);
+      SetColor(common::ColorRole::kInverse);
+      PrintAt(25, 60, "RETRY IN " + std::to_string(left) + " S");
+      SetColor(common::ColorRole::kNormal);
+      wakeAt = resumeAt - 1000 * (left - 1);
+    }
+    p_.clock.WaitUntil(wakeAt);
   }
   p_.screen.Clear();
-  if (key[0] == '\x1b') {
+  if (!key.empty() && key[0] == '\x1b') {
+    std::string why = failure.code == kDeviceTimeout ? "error #24 (device time-out)" : "error #25 (device fault)";
+    if (!failure.detail.empty()) why += ": " + failure.detail;
+    if (failure.code == kDeviceTimeout && !options_.noHandshake) why += " (without CTS/DSR: --no-handshake)";
+    exitMessage_ = "ts940ctl: " + why + "\n";
     exitCode_ = 1;
     return;
   }

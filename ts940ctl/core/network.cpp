@@ -87,12 +87,16 @@ RigError Ts940Ctl::CarryOut(const hamlib_net::SetRequest& request) {
   if (const auto* r = std::get_if<net::SetSplitFrequency>(&request)) {
     return setFrequency(model_.split ? OtherVfo(inUse) : inUse, r->hz);
   }
+  if (const auto* r = std::get_if<net::SetVfoFrequency>(&request)) return setFrequency(ToKenwood(r->vfo), r->hz);
   if (const auto* r = std::get_if<net::SetMode>(&request)) return setMode(r->mode);
   if (const auto* r = std::get_if<net::SetSplitMode>(&request)) {
     if (!model_.split) return setMode(r->mode);
-    // "MD" sets the VFO in use only: the transmit VFO keeps its mode, and
-    // a request for that same mode has nothing to do.
-    return Result(model_.vfo(OtherVfo(inUse)).mode == ToKenwood(r->mode));
+    if (scanning) return RigError::kRejected;
+    return Result(SetOtherVfoMode(ToKenwood(r->mode)));
+  }
+  if (const auto* r = std::get_if<net::SetVfoMode>(&request)) {
+    if (scanning) return RigError::kRejected;
+    return Result(SetOtherVfoMode(ToKenwood(r->mode)));
   }
   if (const auto* r = std::get_if<net::SelectVfo>(&request)) {
     if (scanning || model_.transmitting) return RigError::kRejected;
@@ -202,6 +206,13 @@ void Ts940Ctl::ServeRequestsInKeyWait() {
   } prompt{promptOpen_};
   promptOpen_ = true;
   ServeRequests();
+}
+
+void Ts940Ctl::RefuseRequests() {
+  if (server_ == nullptr) return;
+  while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
+    server_->Finish(r->id, RigError::kIo);
+  }
 }
 
 void Ts940Ctl::UnkeyForExit() {

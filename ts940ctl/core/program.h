@@ -134,6 +134,10 @@ class Ts940Ctl {
   bool SetVfoFrequency(kenwood::Vfo vfo, std::int64_t hz, std::optional<kenwood::Mode> mode = {});
   bool SelectVfo(kenwood::Vfo vfo);
   bool SetMode(kenwood::Mode mode);
+  // The mode of the VFO not in use: that VFO selected for the moment, "MD"
+  // and back, in one command line ("FN1;MD2;FN0;"); nothing when it has the
+  // mode already. False in memory operation and while transmitting.
+  bool SetOtherVfoMode(kenwood::Mode mode);
 
   // --- ops/tuning_steps.cpp ---
   // A step run: the first step at once, one more for each repeat of the key
@@ -199,6 +203,9 @@ class Ts940Ctl {
   void ServeRequests();      // carries out waiting set requests when the link is idle
   std::int64_t ServeDueMs() const;  // when a waiting request can be carried out, or never
   void ServeRequestsInKeyWait();
+  // With the port closed (an error screen, the title): every waiting set
+  // request answered with an I/O error at once.
+  void RefuseRequests();
   // A client keyed the transmitter and no unkey has followed: "RX;" before
   // the program ends, on whatever way it ends.
   void UnkeyForExit();

@@ -23,6 +23,10 @@ constexpr const char* kLegend[5] = {
 };
 constexpr int kLegendJoints[4] = {15, 30, 45, 57};
 
+// With the network server nobody need be at the keyboard: the title goes on
+// by itself after this pause.
+constexpr std::int64_t kUnattendedPauseMs = 2000;
+
 // A box from (top, left) to (bottom, right) whose inside is blanked.
 void DrawBox(common::Screen& screen, int top, int left, int bottom, int right) {
   const std::string rule(static_cast<std::size_t>(right - left - 1), kHorizontal);
@@ -104,10 +108,12 @@ void Ts940Ctl::ShowTitleScreen() {
   PrintAt(25, 23, "        Hit any key to continue.     ");
   SetColor(common::ColorRole::kNormal);
   PrintAt(25, 70, "Vers. 1.2");
+  const std::int64_t goOnAt = server_ != nullptr ? p_.clock.NowMs() + kUnattendedPauseMs : common::kNever;
   for (;;) {
     SetKeyboardLock(false);
-    if (!ReadKeyNow().empty()) break;
-    p_.clock.WaitUntil(p_.clock.NowMs() + 1000);
+    if (!ReadKeyNow().empty() || p_.clock.NowMs() >= goOnAt) break;
+    RefuseRequests();  // the port is not open yet
+    p_.clock.WaitUntil(std::min(goOnAt, p_.clock.NowMs() + 1000));
   }
   SetKeyboardLock(true);
   p_.screen.Clear();

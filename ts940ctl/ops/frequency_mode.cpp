@@ -115,6 +115,20 @@ bool Ts940Ctl::SetMode(kenwood::Mode mode) {
   return true;
 }
 
+bool Ts940Ctl::SetOtherVfoMode(kenwood::Mode mode) {
+  if (model_.onMemory || model_.transmitting) return false;
+  const kenwood::Vfo inUse = VfoInUse();
+  const kenwood::Vfo other = kenwood::OtherVfo(inUse);
+  VfoState& state = model_.vfo(other);
+  if (state.mode == mode) return true;
+  // One line: no poll reply can come between the switches, and the reply to
+  // a poll sent before it is not decoded for the function.
+  SendCommand(kenwood::FunctionCommand(FunctionOf(other)) + kenwood::ModeCommand(mode) +
+              kenwood::FunctionCommand(FunctionOf(inUse)));
+  state.mode = mode;
+  return true;
+}
+
 std::optional<kenwood::Mode> Ts940Ctl::AskMode() {
   SetColor(ColorRole::kNotice);
   PrintAt(14, 22, "LSB = 1                         AM = 4");

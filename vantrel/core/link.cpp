@@ -78,6 +78,8 @@ void Link::Open(const std::string& device) {
   p_.serial.Open(common::SerialSettings{device, 4800, 1});
   device_ = device;
   serialSeen_ = 0;
+  heardAtMs_ = p_.clock.NowMs();
+  closedBy_.clear();
 }
 
 void Link::Close() {
@@ -119,7 +121,13 @@ void Link::RequestUpdateForKeptReport() {
   if (keptReport_) updatePending_ = true;
 }
 
-void Link::LoseDevice() {
+void Link::LoseDevice(const common::SerialError& error) {
+  // A network device's server that closed the connection (stopped, or
+  // ser2net's kickolduser giving the port to another client) is named.
+  const std::size_t scheme = device_.find("://");
+  if (scheme != std::string::npos && std::string_view(error.what()).find("closed by the server") != std::string_view::npos) {
+    closedBy_ = device_.substr(scheme + 3);
+  }
   p_.serial.Close();
   if (serialTrap_ != common::TrapState::kOff) updatePending_ = true;
 }
@@ -136,7 +144,7 @@ std::size_t Link::SerialWaiting() {
       if (p_.serial.IsOpen()) waiting = p_.serial.Waiting();
     } catch (const common::SerialError& e) {
       if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
-      LoseDevice();
+      LoseDevice(e);
     }
   }
   std::size_t n = inbox_.size() + waiting;
@@ -151,10 +159,13 @@ void Link::TakeSerialInput() {
   if (!p_.serial.IsOpen()) return;
   try {
     std::size_t n = p_.serial.Waiting();
-    if (n > 0) inbox_ += p_.serial.Read(n);
+    if (n > 0) {
+      inbox_ += p_.serial.Read(n);
+      heardAtMs_ = p_.clock.NowMs();
+    }
   } catch (const common::SerialError& e) {
     if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
-    LoseDevice();
+    LoseDevice(e);
   }
 }
 
@@ -194,7 +205,7 @@ void Link::SendPlain(std::string_view command) {
     }
   } catch (const common::SerialError& e) {
     if (e.kind() != common::SerialErrorKind::kDeviceFault) throw;
-    LoseDevice();
+    LoseDevice(e);
   }
 }
 
@@ -307,6 +318,7 @@ void Link::TimeOut() {
   inbox_.clear();
   SerialWaiting();
   keptReport_.reset();
+  if (!closedBy_.empty()) throw LinkFailure("connection closed by " + closedBy_, closedBy_);
   throw LinkFailure(device_.empty() ? "the simulated TS-440S has not responded"
                                     : "the TS-440S has not responded on " + device_);
 }

@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/keyboard.h"
 #include "common/platform.h"
+#include "common/serial.h"
 #include "kenwood/status_report.h"
 
 namespace vantrel {
@@ -28,7 +30,11 @@ namespace vantrel {
 class LinkFailure : public std::runtime_error {
  public:
   // reason: what the program says when the operator ends it at the box.
-  explicit LinkFailure(const std::string& reason) : std::runtime_error(reason) {}
+  // closedBy: the HOST:PORT of a network device whose server closed the
+  // connection, "" for any other failure.
+  explicit LinkFailure(const std::string& reason, std::string closedBy = "")
+      : std::runtime_error(reason), closedBy(std::move(closedBy)) {}
+  std::string closedBy;
 };
 
 // What is shown while the link waits for an answer (the start-up has a row
@@ -104,6 +110,9 @@ class Link {
   // next status update, which needs no serial input to be started.
   void RequestUpdateForKeptReport();
 
+  // When the transceiver last sent anything (or the port was opened).
+  std::int64_t HeardAtMs() const { return heardAtMs_; }
+
   // Reports and answers dropped because they did not read, and bytes
   // dropped as line noise between exchanges.
   std::uint64_t GarbledMessagesDropped() const { return garbledDropped_; }
@@ -122,7 +131,7 @@ class Link {
   // The device went away (unplugged, EIO): the port is closed and the link
   // counts as a silent transceiver, so the I/O Error box and the restart
   // that opens the port again follow.
-  void LoseDevice();
+  void LoseDevice(const common::SerialError& error);
   // The guard expired: what is waiting is discarded, then LinkFailure.
   [[noreturn]] void TimeOut();
 
@@ -142,6 +151,9 @@ class Link {
   AnswerWaitView* waitView_ = nullptr;
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;
+  std::int64_t heardAtMs_ = 0;
+  // The server of a network device closed the connection: its HOST:PORT.
+  std::string closedBy_;
 };
 
 }  // namespace vantrel

@@ -112,6 +112,12 @@ class Vantrel {
   // the server told, and the status drawn unless LOG or CNTL has the
   // terminal; the cursor stays where it was.
   void ShowOwnChange();
+  // The same for an answer to "if;" asked now (a set that brought no
+  // report, a link that has been quiet: onlyWhenChanged, the rest is read
+  // only when the answer differs from the last report). Throws LinkFailure.
+  void ReadBack(bool draw, bool onlyWhenChanged = false);
+  // The rest of a status update, for a report in hand.
+  void TakeStatus(const kenwood::IfReport& report, bool draw);
 
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the
@@ -131,12 +137,15 @@ class Vantrel {
   void CarryOutSetRequests(bool reportsOn, bool keysFirst = true);
   bool OperatorKeyWaiting();
   // The server is shown what "if;", "fa;" and "fb;" answer now, the model
-  // left as it is. Throws LinkFailure.
+  // left as it is (but at the start-up's key wait, before anything is drawn
+  // from it). Throws LinkFailure.
   void PublishAsked();
   // Answers the sets the model shows done (after a status update), and
-  // those whose report has not come in time.
+  // those whose report has not come in time, once the transceiver has been
+  // asked for its state (drawn on the screen unless `draw` is false).
+  // Throws LinkFailure.
   void FinishShownSets();
-  void FinishOverdueSets();
+  void FinishOverdueSets(bool draw = true);
   // When the waits of the main loop must end for the sets awaiting a report.
   std::int64_t NextSetDeadline() const;
   // One set request through the command paths of the keys; kOk, or why the
@@ -151,6 +160,10 @@ class Vantrel {
   // --- ui/main_screen.cpp ---
   void DrawMainScreen();
   void RestorePanel();  // the lower-left panel blank, with the small logo
+  // The TRANSMIT label of the status box, in inverse while the transceiver
+  // reports transmit: "ON THE AIR", or "TX" and the address of the network
+  // client whose keying stands.
+  void ShowTransmitSign();
   // M TOG: the other page of the memory list.
   void ShowMemoryPage();
 
@@ -187,10 +200,18 @@ class Vantrel {
   // else in the lower-left panel; then the key that decides: true for Esc
   // or F10, which end the program (exit status 1, `reason` in the exit
   // message).
-  void DrawLinkErrorBox();
+  void DrawLinkErrorBox(const LinkFailure& failure);
   bool AwaitRestartOrQuit(const std::string& reason);
   // Waits for one key (any key text, label characters one by one).
   std::string WaitForKey();
+  // The same, given up at deadlineMs (monotonic): "" then.
+  std::string WaitForKeyUntil(std::int64_t deadlineMs);
+  // A screen that asks for a key to go on: with the network server it goes
+  // on by itself after `pauseMs` (nobody need be at the keyboard), else it
+  // waits for the key. Returns the key, or "".
+  std::string WaitForKeyOrGoOn(std::int64_t pauseMs);
+  // Answers every waiting set request with `result` (nothing carried out).
+  void RefuseSetRequests(hamlib_net::RigError result);
   // Counted pause: one count is one millisecond.
   void Pause(int counts);
   // An exchange of an operation or of the start-up: the key traps go off
@@ -318,6 +339,7 @@ class Vantrel {
   bool shellReturned_ = false;  // LOG or CNTL ran: restart once, without the title
   bool operationOpen_ = false;  // a pull-down operation waits for keys
   bool externalRunning_ = false;  // LOG or CNTL has the terminal
+  bool startWaits_ = false;     // the start-up waits for its key, the link idle and reports off
   bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {

@@ -23,10 +23,10 @@ using hamlib_net::ToHamlib;
 using hamlib_net::ToKenwood;
 using kenwood::OtherVfo;
 
-// How long a set waits for the transceiver's report of it before it is
-// answered anyway (the transceiver may round a value, and a set that
-// changes nothing brings no report).
-constexpr std::int64_t kReportWaitMs = 1000;
+// How long a set waits for the transceiver's report of it before the
+// transceiver is asked (it may round a value, and some sets bring no
+// report). A set that changes nothing is answered at once.
+constexpr std::int64_t kReportWaitMs = 100;
 
 hamlib_net::Channel ChannelOf(const std::optional<kenwood::MemoryRecord>& record) {
   if (!record) return {};
@@ -76,6 +76,12 @@ bool Shows(const hamlib_net::RadioSnapshot& r, const hamlib_net::SetRequest& req
   if (const auto* s = std::get_if<net::SetSplit>(&request)) return r.split == s->on;
   if (const auto* s = std::get_if<net::SetSplitFrequency>(&request)) return r.Transmit().hz == s->hz;
   if (const auto* s = std::get_if<net::SetSplitMode>(&request)) return r.Transmit().mode == s->mode;
+  if (const auto* s = std::get_if<net::SetVfoFrequency>(&request)) {
+    return (s->vfo == net::Vfo::kA ? r.vfoA : r.vfoB).hz == s->hz;
+  }
+  if (const auto* s = std::get_if<net::SetVfoMode>(&request)) {
+    return (s->vfo == net::Vfo::kA ? r.vfoA : r.vfoB).mode == s->mode;
+  }
   if (const auto* s = std::get_if<net::SetRit>(&request)) return offsetShown(s->hz, r.rit);
   if (const auto* s = std::get_if<net::SetXit>(&request)) return offsetShown(s->hz, r.xit);
   return true;
@@ -105,9 +111,15 @@ void Vantrel::CarryOutSetRequests(bool reportsOn, bool keysFirst) {
   while (!(keysFirst && (OperatorKeyWaiting() || lineBusy()))) {
     const auto taken = server->TakeRequest();
     if (!taken) break;
+    // What the model shows already needs no report, and none comes: such a
+    // set still goes out, and is answered at once. (Not while other sets
+    // wait for theirs, which may change it yet.)
+    const bool unchanged = linkLive_ && awaitedSets_.empty() && Shows(SnapshotOf(model_), taken->request);
     const RigError result = CarryOut(taken->request);
     if (result != RigError::kOk) {
       server->Finish(taken->id, result);
+    } else if (unchanged) {
+      server->Finish(taken->id, RigError::kOk);
     } else if (reportsOn) {
       awaitedSets_.push_back({taken->id, taken->request, p_.clock.NowMs() + kReportWaitMs});
     } else {
@@ -151,6 +163,8 @@ void Vantrel::PublishAsked() {
   for (const kenwood::Vfo vfo : {kenwood::Vfo::kA, kenwood::Vfo::kB}) {
     asked.vfoState(vfo).hz = SendCommand<kenwood::VfoFrequency>(VfoReadCommand(vfo)).hz;
   }
+  // Before the main screen is drawn nothing shows the model: it takes them.
+  if (startWaits_) model_ = asked;
   Publish(asked);
 }
 
@@ -160,8 +174,18 @@ void Vantrel::FinishShownSets() {
   FinishAwaitedSets([&](const AwaitedSet& set) { return Shows(radio, set.request); }, RigError::kOk);
 }
 
-void Vantrel::FinishOverdueSets() {
+void Vantrel::FinishOverdueSets(bool draw) {
   const std::int64_t now = p_.clock.NowMs();
+  const bool overdue = std::ranges::any_of(awaitedSets_, [&](const AwaitedSet& set) { return set.deadlineMs <= now; });
+  if (!overdue) return;
+  // The answer says what the transceiver made of the set: it is asked. With
+  // its reports off (a pull-down open) the model waits for the report that
+  // follows; the server is shown the answers.
+  if (operationOpen_ || startWaits_) {
+    PublishAsked();
+  } else {
+    ReadBack(draw);
+  }
   FinishAwaitedSets([&](const AwaitedSet& set) { return set.deadlineMs <= now; }, RigError::kOk);
 }
 
@@ -199,7 +223,7 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
       // The transceiver's reports are off while the offset steps, as under
       // INCR's pull-down: each step brings a report, longer than the step,
       // and a long run of them would hold the line past the link's guard.
-      const bool reportsOn = !operationOpen_;
+      const bool reportsOn = !operationOpen_ && !startWaits_;
       if (reportsOn) SendPlain("ai0;");
       StepOffsetTo(target);
       if (reportsOn) SendPlain("ai1;");
@@ -232,6 +256,13 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
   } else if (const auto* s = std::get_if<net::SetSplitMode>(&request)) {
     if (!inUse) return RigError::kVfo;
     SetVfoMode(transmitVfo(), ToKenwood(s->mode));
+  } else if (const auto* s = std::get_if<net::SetVfoFrequency>(&request)) {
+    // "FA"/"FB" reach either VFO: the one in use stays.
+    if (!inUse) return RigError::kVfo;
+    SetVfoFrequency(ToKenwood(s->vfo), s->hz);
+  } else if (const auto* s = std::get_if<net::SetVfoMode>(&request)) {
+    if (!inUse) return RigError::kVfo;
+    SetVfoMode(ToKenwood(s->vfo), ToKenwood(s->mode));
   } else if (const auto* s = std::get_if<net::SetRit>(&request)) {
     setOffset(s->hz, true);
   } else if (const auto* s = std::get_if<net::SetXit>(&request)) {

@@ -40,6 +40,14 @@ class StartupWaitLine : public AnswerWaitView {
   std::optional<ProgressLine> line_;
 };
 
+// With the network server the program serves unattended: a screen that asks
+// for a key goes on by itself, the title after this pause, the I/O Error box
+// with a new start after this many seconds.
+constexpr std::int64_t kUnattendedPauseMs = 2000;
+constexpr int kUnattendedRetrySeconds = 5;
+// A report's line time at 4800 baud and the transceiver's delay, with room.
+constexpr int kReportSettleMs = 150;
+
 }  // namespace
 
 Vantrel::Vantrel(common::Platform& platform, Options options)
@@ -57,8 +65,9 @@ int Vantrel::Run() {
       } catch (const LinkFailure& failure) {
         // The restart point: see LinkFailure.
         operationOpen_ = false;
+        startWaits_ = false;
         LinkLost();
-        DrawLinkErrorBox();
+        DrawLinkErrorBox(failure);
         if (AwaitRestartOrQuit(failure.what())) {
           UnkeyForClients();
           RestartProgram();
@@ -74,7 +83,7 @@ int Vantrel::Run() {
   }
 }
 
-void Vantrel::DrawLinkErrorBox() {
+void Vantrel::DrawLinkErrorBox(const LinkFailure& failure) {
   const Box box = startingUp_ ? kCentredBox : kPanelBox;
   if (startingUp_) {
     p_.screen.Clear();
@@ -86,9 +95,15 @@ void Vantrel::DrawLinkErrorBox() {
   const int top = box.top;
   const int left = box.left;
   p_.screen.PrintAt(top + 1, left + 8, "I/O Error");
-  p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
-  p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
-  p_.screen.PrintAt(top + 5, left + 2, "command.");
+  if (failure.closedBy.empty()) {
+    p_.screen.PrintAt(top + 3, left + 2, "The TS-440S has not");
+    p_.screen.PrintAt(top + 4, left + 2, "responded to a Vantrel");
+    p_.screen.PrintAt(top + 5, left + 2, "command.");
+  } else {
+    // The address, cut to the 22 columns of the box.
+    p_.screen.PrintAt(top + 3, left + 2, "Connection closed by");
+    p_.screen.PrintAt(top + 4, left + 2, failure.closedBy.substr(0, 22));
+  }
   p_.screen.PrintAt(top + 7, left + 2, "Press a key when you  ");
   p_.screen.PrintAt(top + 8, left + 2, "are ready to restart");
   p_.screen.PrintAt(top + 9, left + 2, "the Vantrel.");
@@ -108,7 +123,21 @@ bool Vantrel::AwaitRestartOrQuit(const std::string& reason) {
   sc.PrintAt(25, 1, "Esc or F10: quit the Vantrel");
   // Any other key acknowledges, function keys included.
   DisableKeyTraps();
-  const std::string key = WaitForKey();
+  std::string key;
+  if (options_.server == nullptr) {
+    key = WaitForKey();
+  } else {
+    // Unattended: a new start every few seconds, counted down in the box.
+    const Box box = startingUp_ ? kCentredBox : kPanelBox;
+    const std::int64_t start = p_.clock.NowMs();
+    for (int left = kUnattendedRetrySeconds; left > 0 && key.empty(); --left) {
+      sc.PrintAt(box.top + 11, box.left + 2, "Restart in " + std::to_string(left) + " s ");
+      // The link is lost: a client's set is answered so at once.
+      RefuseSetRequests(hamlib_net::RigError::kIo);
+      key = WaitForKeyUntil(start + 1000 * (kUnattendedRetrySeconds - left + 1));
+    }
+    RefuseSetRequests(hamlib_net::RigError::kIo);
+  }
   if (key == std::string(1, common::key::kEscape) || key == common::FunctionKey(10)) {
     exitMessage_ = "vantrel: " + reason + "\n";
     return true;
@@ -140,17 +169,31 @@ std::string ConfigRecord(const std::string& name, const std::string& port) {
 }
 }  // namespace
 
-std::string Vantrel::WaitForKey() {
+std::string Vantrel::WaitForKey() { return WaitForKeyUntil(common::kNever); }
+
+std::string Vantrel::WaitForKeyUntil(std::int64_t deadlineMs) {
   for (;;) {
     std::string key = keyboard_.ReadKey();
     if (!key.empty()) return key;
+    if (p_.clock.NowMs() >= deadlineMs) return "";
     // With a pull-down open the link is idle here: the server's sets go
     // out now, the pull-down stays as drawn. Sets from before it opened
-    // that wait for a report are answered when it does not come.
+    // that wait for a report are answered when it does not come. The same
+    // at the start-up's last key wait, where the reports are off too.
     FinishOverdueSets();
-    if (operationOpen_) CarryOutSetRequests(false);
-    link_.Wait(std::min(NextSetDeadline(), p_.clock.NowMs() + 1000));
+    if (operationOpen_ || startWaits_) CarryOutSetRequests(false);
+    link_.Wait(std::min({NextSetDeadline(), p_.clock.NowMs() + 1000, deadlineMs}));
   }
+}
+
+std::string Vantrel::WaitForKeyOrGoOn(std::int64_t pauseMs) {
+  if (options_.server == nullptr) return WaitForKey();
+  return WaitForKeyUntil(p_.clock.NowMs() + pauseMs);
+}
+
+void Vantrel::RefuseSetRequests(hamlib_net::RigError result) {
+  if (options_.server == nullptr) return;
+  while (const auto taken = options_.server->TakeRequest()) options_.server->Finish(taken->id, result);
 }
 
 void Vantrel::InstallationPrompt() {
@@ -268,6 +311,10 @@ void Vantrel::ProgramStart() {
   }
   keyboard_.SetTrap(quitTrap, quitTrapState);
   SendWithLineEnd("ai0;");
+  // At a restart a report of the run before may still be on its way (the
+  // transceiver sends one for "ai1;"): it is let in before the first
+  // exchange, which sets it aside, so that it is not taken for an answer.
+  if (restarted_) Pause(kReportSettleMs);
 
   // The current state, and the modes of both VFOs: the other VFO (or, in
   // memory mode, both) is selected for a moment and read.
@@ -300,10 +347,18 @@ void Vantrel::ProgramStart() {
   startingUp_ = false;
   link_.SetAnswerWaitView(nullptr);
 
-  // Wait for the operator.
+  // Wait for the operator; with the network server only for a moment. The
+  // link is idle meanwhile: the server is shown the transceiver as it is
+  // now, and its sets are carried out.
+  startWaits_ = true;
+  if (options_.server != nullptr) {
+    linkLive_ = true;
+    PublishAsked();
+  }
   p_.screen.Beep();
   p_.screen.Print("Press any key to continue . . .");
-  WaitForKey();
+  WaitForKeyOrGoOn(kUnattendedPauseMs);
+  startWaits_ = false;
 
   // The main screen.
   p_.screen.Clear();

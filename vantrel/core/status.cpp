@@ -13,8 +13,29 @@ void Vantrel::StatusUpdate(bool draw) {
   HoldKeyTrapsForStatus();
   const std::optional<kenwood::IfReport> report = link_.AwaitReport();
   if (!report) return;  // line noise, no report
-  const RadioModel::Change change = model_.TakeReport(*report);
-  ReadStatus({*report, change, 0}, draw);
+  TakeStatus(*report, draw);
+}
+
+void Vantrel::ReadBack(bool draw, bool onlyWhenChanged) {
+  statusOwed_.reset();
+  HoldKeyTrapsForStatus();
+  const kenwood::IfReport status = link_.Ask<kenwood::IfReport>("if;");
+  // The VFO not in use changes only by a command: a report like the last
+  // one leaves nothing to read.
+  if (onlyWhenChanged && model_.lastReport == status) return;
+  TakeStatus(status, draw);
+}
+
+void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
+  const RadioModel::Change change = model_.TakeReport(status);
+  // The report holds the frequency in use: the server's sets that it shows
+  // done are answered now, before the other answers are read.
+  if (const auto inUse = model_.VfoInUse()) model_.vfoState(*inUse).hz = status.frequencyHz;
+  if (linkLive_) {
+    PublishModel();
+    FinishShownSets();
+  }
+  ReadStatus({status, change, 0}, draw);
 }
 
 void Vantrel::ResumeStatusUpdate(bool draw) {
@@ -69,7 +90,10 @@ void Vantrel::ReadStatus(OwedStatus update, bool draw) {
   linkLive_ = true;
   PublishModel();
   FinishShownSets();
-  if (draw) ShowStatus(p_.screen, model_, display_);
+  if (draw) {
+    ShowStatus(p_.screen, model_, display_);
+    ShowTransmitSign();
+  }
 }
 
 void Vantrel::ShowOwnChange() {

@@ -17,6 +17,10 @@ namespace {
 
 // Without a descriptor for its end, how often the program looks.
 constexpr std::int64_t kCommandPollMs = 100;
+// While it serves clients, a transceiver quiet for this long is asked for
+// its state: a dead link is found while nobody operates, and clients are
+// not served its last values meanwhile.
+constexpr std::int64_t kQuietAskMs = 10000;
 
 }  // namespace
 
@@ -55,7 +59,7 @@ void Vantrel::ServeReportsAndSets(bool draw) {
   link_.RequestUpdateForKeptReport();
 
   // The network server's sets, between exchanges.
-  FinishOverdueSets();
+  FinishOverdueSets(draw);
   CarryOutSetRequests(true, draw);
   if (draw) ShowServerNotices();
 }
@@ -103,6 +107,7 @@ bool Vantrel::MainLoop() {
 
     // The transceiver's reports, then the network server's sets.
     ServeReportsAndSets(true);
+    if (options_.server != nullptr && p_.clock.NowMs() - link_.HeardAtMs() >= kQuietAskMs) ReadBack(true, true);
 
     // Restart.
     if (shellReturned_) return false;

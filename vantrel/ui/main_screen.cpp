@@ -71,11 +71,29 @@ void Vantrel::DrawMainScreen() {
   }
   sc.PrintAt(24, 26, kBottomLeft + Repeat(53, kHorizontal) + kBottomRight);
 
+  ShowTransmitSign();
+
   // The clock row was just redrawn: show everything again.
   shownTime_.clear();
   shownDate_.clear();
   shownFileName_.reset();
   ShowMemoryPage();
+}
+
+void Vantrel::ShowTransmitSign() {
+  auto& sc = p_.screen;
+  // Columns 2-21 of row 6, the label centred in them.
+  constexpr std::size_t kWidth = 20;
+  if (!model_.status || !model_.status->transmitting) {
+    sc.PrintAt(6, 2, Repeat(6, ' ') + "TRANSMIT" + Repeat(6, ' '));
+    return;
+  }
+  const std::string keyer = options_.server != nullptr ? options_.server->KeyerAddress() : "";
+  std::string text = keyer.empty() ? "     ON THE AIR" : "TX " + keyer;
+  text.resize(kWidth, ' ');
+  sc.SetColor(common::ColorRole::kInverse);
+  sc.PrintAt(6, 2, text);
+  sc.SetColor(common::ColorRole::kNormal);
 }
 
 void Vantrel::RefreshReadouts() {

@@ -62,6 +62,8 @@ struct Applier {
   RigError operator()(const SetSplitMode& s) const {
     return Set(r.TransmitVfo(), &Channel::mode, s.mode);
   }
+  RigError operator()(const SetVfoFrequency& s) const { return Set(s.vfo, &Channel::hz, s.hz); }
+  RigError operator()(const SetVfoMode& s) const { return Set(s.vfo, &Channel::mode, s.mode); }
   RigError operator()(const SetRit& s) const {
     r.rit = s.hz != 0;
     r.offsetHz = s.hz;
