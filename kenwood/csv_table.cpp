@@ -32,7 +32,7 @@ bool CheckText(std::string_view text, CsvError& error) {
     if (EndsLine(text, i)) {
       ++line;
       lineStart = i + 1;
-    } else if (i - lineStart >= kMaxCsvLineBytes) {
+    } else if (c != '\r' && i - lineStart >= kMaxCsvLineBytes) {  // the CR of a CR LF is no content
       error = {line, "the line is longer than 4 KiB"};
       return false;
     }

@@ -54,9 +54,10 @@ TEST(CsvTableTest, RefusesLargeLongAndBinaryTextAtOnce) {
     EXPECT_EQ(error.line, c.line) << c.reason;
     EXPECT_EQ(error.reason, c.reason);
   }
-  // A line of exactly 4 KiB is taken.
+  // A line of exactly 4 KiB is taken, ended by LF or by CR LF.
   CsvError error;
   EXPECT_TRUE(ParseCsv("a\n" + std::string(kMaxCsvLineBytes, 'x') + "\n", error)) << error.reason;
+  EXPECT_TRUE(ParseCsv("a\r\n" + std::string(kMaxCsvLineBytes, 'x') + "\r\n", error)) << error.reason;
 }
 
 TEST(ChirpCsvTest, Ts940ChannelsRoundTrip) {
