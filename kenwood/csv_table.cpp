@@ -8,6 +8,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBinary(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F; }
 
+// LF, and a CR not followed by LF (the line end of older Macintosh
+// spreadsheets); the CR of a CR LF is not one.
+bool EndsLine(std::string_view text, std::size_t i) {
+  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+}
+
 // Checks the limits on the whole text before any field is built, so that a
 // large or binary file costs one pass and no memory.
 bool CheckText(std::string_view text, CsvError& error) {
@@ -23,10 +29,10 @@ bool CheckText(std::string_view text, CsvError& error) {
       error = {line, "binary content (byte " + std::to_string(c) + ")"};
       return false;
     }
-    if (c == '\n') {
+    if (EndsLine(text, i)) {
       ++line;
       lineStart = i + 1;
-    } else if (i - lineStart >= kMaxCsvLineBytes) {
+    } else if (c != '\r' && i - lineStart >= kMaxCsvLineBytes) {  // the CR of a CR LF is no content
       error = {line, "the line is longer than 4 KiB"};
       return false;
     }
@@ -73,7 +79,7 @@ std::optional<std::vector<CsvRow>> ParseCsv(std::string_view text, CsvError& err
           quoted = false;
         }
       } else {
-        if (c == '\n') ++line;
+        if (EndsLine(text, i)) ++line;
         field += c;
       }
       continue;
@@ -82,10 +88,10 @@ std::optional<std::vector<CsvRow>> ParseCsv(std::string_view text, CsvError& err
       quoted = wasQuoted = true;
     } else if (c == ',') {
       endField();
-    } else if (c == '\n') {
+    } else if (EndsLine(text, i)) {
       ++line;
       endRow();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    } else if (c == '\r') {
       // the CR of a CR LF line end
     } else {
       field += c;

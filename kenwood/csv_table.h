@@ -1,7 +1,7 @@
 // Comma-separated tables as spreadsheets and other programs write them: an
-// optional UTF-8 byte-order mark, lines ended by LF or CR LF, fields in
-// double quotes (with "" for a quote, and commas or line ends inside), blank
-// lines. Reading is bounded: the text, each line and the number of fields
+// optional UTF-8 byte-order mark, lines ended by LF, CR LF or CR alone,
+// fields in double quotes (with "" for a quote, and commas or line ends
+// inside), blank lines. Reading is bounded: the text, each line and the number of fields
 // have limits, and binary content is refused before anything is parsed.
 #pragma once
 

@@ -20,6 +20,14 @@ TEST(CsvTableTest, ReadsWhatSpreadsheetsWrite) {
   EXPECT_EQ((*rows)[1].line, 3);
   EXPECT_EQ((*rows)[2].fields, (std::vector<std::string>{"1", "", "3"}));
   EXPECT_EQ((*rows)[2].line, 6);
+  // Lines ended by CR alone, as older Macintosh spreadsheets save them: each
+  // is a row of its own, not one header that swallows the channels.
+  const auto mac = ParseCsv("Location,Mode,Comment\r0,USB,\"a\rb\"\r\r1,LSB,", error);
+  ASSERT_TRUE(mac) << error.reason;
+  ASSERT_EQ(mac->size(), 3u);
+  EXPECT_EQ((*mac)[1].fields, (std::vector<std::string>{"0", "USB", "a\rb"}));
+  EXPECT_EQ((*mac)[2].fields, (std::vector<std::string>{"1", "LSB", ""}));
+  EXPECT_EQ((*mac)[2].line, 5);
   // What CsvLine writes reads back the same.
   const std::vector<std::string> fields = {"plain", "a,b", "q\"q", " padded ", ""};
   const auto back = ParseCsv(CsvLine(fields), error);
@@ -46,9 +54,10 @@ TEST(CsvTableTest, RefusesLargeLongAndBinaryTextAtOnce) {
     EXPECT_EQ(error.line, c.line) << c.reason;
     EXPECT_EQ(error.reason, c.reason);
   }
-  // A line of exactly 4 KiB is taken.
+  // A line of exactly 4 KiB is taken, ended by LF or by CR LF.
   CsvError error;
   EXPECT_TRUE(ParseCsv("a\n" + std::string(kMaxCsvLineBytes, 'x') + "\n", error)) << error.reason;
+  EXPECT_TRUE(ParseCsv("a\r\n" + std::string(kMaxCsvLineBytes, 'x') + "\r\n", error)) << error.reason;
 }
 
 TEST(ChirpCsvTest, Ts940ChannelsRoundTrip) {
