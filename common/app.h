@@ -27,6 +27,12 @@ struct ValueOption {
   std::string defaultValue;  // the value when the option is not given
 };
 
+// An option of one program that takes no value: "--name".
+struct FlagOption {
+  std::string name;  // "--force"
+  std::string help;  // one line for the usage text
+};
+
 struct AppInfo {
   std::string name;           // program name, e.g. "vantrel"
   std::string purpose;        // one line for the usage text
@@ -34,6 +40,7 @@ struct AppInfo {
   bool hasNoHandshake = false;  // offers --no-handshake
   bool hasListen = false;       // offers --listen (a Hamlib NET rigctl server)
   std::vector<ValueOption> valueOptions = {};  // the program's own options
+  std::vector<FlagOption> flagOptions = {};    // the program's own options without a value
 };
 
 struct AppOptions {
@@ -45,16 +52,26 @@ struct AppOptions {
   std::optional<ListenAddress> listen;  // --listen [HOST:]PORT
   // The value of each of AppInfo::valueOptions, by its name ("--log-command").
   std::map<std::string, std::string> values;
+  // Each of AppInfo::flagOptions that was given, by its name ("--force").
+  std::map<std::string, bool> flags;
+  std::string trace;        // --trace FILE; empty when not given
+  std::string configFile;   // the configuration file that was read; empty when none
   std::string programName;  // from AppInfo, for messages
 };
 
 // Usage text of the program (ends with a line end).
 std::string UsageText(const AppInfo& info);
 
-// Parses argv. Returns an exit code when the program must stop at once
-// (--help: usage on stdout, 0; --version: 0; unknown option, missing
-// argument or a --device address of an unknown form: one-line error and
-// usage on stderr, 2); nullopt to run.
+// Parses the configuration file (common/config_file.h) and then argv, so
+// that the command line wins: every long option of the program but
+// --config, --no-config, --help and --version is a key of the program's
+// section, a flag taking yes or no. --config FILE reads another file,
+// --no-config none. Returns an exit code when the program must stop at
+// once (--help: usage on stdout, 0; --version: 0; unknown option, missing
+// argument, a --device address of an unknown form, --sim with --device:
+// the error and "Try 'PROGRAM --help'." on stderr, 2; any fault of the
+// configuration file: one line naming the file and line, 2); nullopt to
+// run.
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out);
 
 // Binds the address of --listen. Called after ParseCommandLine and before
