@@ -13,6 +13,7 @@
 #include "common/net_serial.h"
 #include "common/screen.h"
 #include "common/serial.h"
+#include "common/serial_trace.h"
 #include "common/shell.h"
 #include "common/terminal.h"
 
@@ -266,8 +267,21 @@ std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListene
   return 1;
 }
 
+std::optional<int> OpenTrace(const AppOptions& opts, std::unique_ptr<Trace>& trace) {
+  if (opts.trace.empty()) return std::nullopt;
+  std::string error;
+  trace = Trace::Open(opts.trace, error);
+  if (trace) {
+    trace->Note(opts.programName, "started (" PACKAGE_NAME " " PROJECT_VERSION ")");
+    return std::nullopt;
+  }
+  const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
+  std::cerr << prefix << "cannot write the trace: " << error << "\n";
+  return 1;
+}
+
 int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
-                  const std::function<int(Platform&)>& body) {
+                  const std::function<int(Platform&)>& body, Trace* trace) {
   const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
   SystemClock clock;
   Screen screen;
@@ -280,6 +294,11 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
     serial = std::make_unique<NetSerialPort>(clock, *opts.deviceAddress);
   } else {
     serial = std::make_unique<TermiosSerialPort>();
+  }
+  std::unique_ptr<SerialPort> underneath;  // the traced port, while `serial` traces it
+  if (trace != nullptr) {
+    underneath = std::move(serial);
+    serial = std::make_unique<TracingSerialPort>(*underneath, *trace);
   }
   int code = 1;
   std::string error;

@@ -15,6 +15,7 @@
 #include "common/memory_serial.h"
 #include "common/platform.h"
 #include "common/tcp_listener.h"
+#include "common/trace.h"
 
 namespace common {
 
@@ -89,7 +90,15 @@ std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListene
 // an exception prints its message after restoring and gives 1; a signal
 // that ends the program (SIGTERM, SIGHUP, SIGUSR1, ...) gives 128 + the
 // signal.
+// With `trace` (--trace) the serial port is seen through it
+// (common/serial_trace.h).
 int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
-                  const std::function<int(Platform&)>& body);
+                  const std::function<int(Platform&)>& body, Trace* trace = nullptr);
+
+// Opens the file of --trace. Called before RunOnTerminal, like OpenListener:
+// a file that cannot be written ends the program before the terminal is
+// taken, with "NAME: cannot write the trace: FILE: REASON" and the exit
+// code 1. Returns nullopt to run on, with `trace` set when --trace was given.
+std::optional<int> OpenTrace(const AppOptions& opts, std::unique_ptr<Trace>& trace);
 
 }  // namespace common

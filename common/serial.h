@@ -74,6 +74,10 @@ class SerialPort : public WakeSource {
   // Received characters are held in an InputBuffer of a few KiB: beyond it
   // the oldest are dropped. How many were dropped since the port was made.
   virtual std::uint64_t DroppedInput() const = 0;
+
+  // The program gives up on the link for `reason` (a time-out, an error
+  // code): for the protocol trace (common/serial_trace.h); nothing else.
+  virtual void NoteFailure(std::string_view /*reason*/) {}
 };
 
 // Waits up to timeoutMs for CTS and DSR to be on; false when they stay off.

@@ -29,6 +29,7 @@
 
 #include "common/clock.h"
 #include "common/tcp_listener.h"
+#include "common/trace.h"
 #include "common/wake.h"
 #include "hamlib_net/client_session.h"
 #include "hamlib_net/radio_snapshot.h"
@@ -42,6 +43,9 @@ struct RigServerOptions {
   int setTimeoutMs = 3000;       // a set not carried out by then is answered "RPRT -5"
   std::size_t maxClients = 32;   // further connections are closed at once
   SessionLimits limits;
+  // The protocol trace (--trace): each client's connection, what it sent,
+  // the answers and its end. None when null.
+  common::Trace* trace = nullptr;
 };
 
 class RigServer : public common::WakeSource {
@@ -90,6 +94,7 @@ class RigServer : public common::WakeSource {
     common::TcpStream stream;
     ClientSession session;
     std::uint64_t waitingFor = 0;  // the request whose answer it waits for
+    std::string peer;              // its address, for the trace
   };
   struct Queued {
     std::uint64_t id;
@@ -108,7 +113,11 @@ class RigServer : public common::WakeSource {
   bool Flush(Client& client);
   // Gives the client the answer it waited for and runs what it sent after.
   void Answer(Client& client, RigError result);
-  void Disconnect(std::uint64_t clientId);
+  // `why` goes into the trace.
+  void Disconnect(std::uint64_t clientId, const char* why = "connection closed");
+  // Why a client that is to be cut off is: for the trace.
+  static const char* EndOf(const Client& client);
+  void TraceClient(const Client& client, std::string_view what, std::string_view bytes = {});
   void QueueUnkey();
   Client* FindClient(std::uint64_t clientId);
   AnswerContext Context() const;

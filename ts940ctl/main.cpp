@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   // cannot be had ends the program with one line on stderr.
   std::optional<common::TcpListener> listener;
   if (auto rc = common::OpenListener(opts, listener)) return *rc;
+  std::unique_ptr<common::Trace> trace;
+  if (auto rc = common::OpenTrace(opts, trace)) return *rc;
 
   ts940ctl::Options options;
   if (opts.deviceGiven) options.device = opts.device;
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
+      serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
     }
     ts940ctl::Ts940Ctl app(platform, options);
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     message = app.ExitMessage();
     return code;
-  });
+  }, trace.get());
   // The terminal has been restored: repeat what the last screen said.
   if (!message.empty()) std::fputs(message.c_str(), stderr);
   return rc;

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   // The server's port is bound before the terminal is taken.
   std::optional<common::TcpListener> listener;
   if (auto code = common::OpenListener(opts, listener)) return *code;
+  std::unique_ptr<common::Trace> trace;
+  if (auto code = common::OpenTrace(opts, trace)) return *code;
 
   std::unique_ptr<common::LinkPeer> peer;
   if (opts.sim) {
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
       serverOptions.serverName = "vantrel " PROJECT_VERSION;
       // Long enough for the longest offset change INCR steps (-1.27 to +1.27 kHz).
       serverOptions.setTimeoutMs = 8000;
+      serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
     }
     vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     message = app.ExitMessage();
     return code;
-  });
+  }, trace.get());
   // The terminal has been restored: say why the program ended.
   if (!message.empty()) std::fputs(message.c_str(), stderr);
   return rc;

@@ -278,8 +278,10 @@ void Link::TimeOut() {
   inbox_.clear();
   SerialWaiting();
   keptReport_.reset();
-  throw LinkFailure(device_.empty() ? "the simulated TS-440S has not responded"
-                                    : "the TS-440S has not responded on " + device_);
+  const std::string reason = device_.empty() ? "the simulated TS-440S has not responded"
+                                             : "the TS-440S has not responded on " + device_;
+  p_.serial.NoteFailure(reason);
+  throw LinkFailure(reason);
 }
 
 }  // namespace vantrel
