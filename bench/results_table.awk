@@ -93,4 +93,20 @@ END {
     print ""
     print "Serial bytes per query: what the server wrote to the transceiver during the timed queries, divided by their number; ts940ctl's own status polls (\"LK;HD;MS;IF;\", sent with or without clients) are not counted (the same for the bytes per second while polled). rigctld answers repeated queries from its own cache for a short time, so its queries cost bytes only when the cache has expired. CPU: the server process's CPU time over wall time (all threads), first for the same time with no client connected, then while the client polls; \"added by the client\" is the difference, what the goal of 0.3 % is about (ts940ctl polls the transceiver with or without clients)."
   }
+  if (has("trace.presses")) {
+    print ""
+    print "## 8. Cost of the protocol trace (--trace FILE): " v["trace.presses"] " presses of cursor right and \"f\" answered " v["trace.queries"] " times, each without and with the trace"
+    print ""
+    print "Both runs of a program with --listen, in the same conditions; the trace is written by one write(2) per line and never waits for the disk."
+    print ""
+    print "| program | trace | key to wire: median | 99th percentile | max | \"f\": median | 99th percentile | max | trace file after the run |"
+    print "|---|---|---|---|---|---|---|---|---|"
+    split("vantrel ts940ctl", tprogs, " ")
+    split("off on", tways, " ")
+    for (i = 1; i <= 2; ++i) for (j = 1; j <= 2; ++j) {
+      k = "trace." tprogs[i] "." tways[j]; q = "server.trace_" tprogs[i] "_" tways[j]
+      file = tways[j] == "on" ? num("trace." tprogs[i] ".file_kib", 0) " KiB" : ""
+      print "| " tprogs[i] " | " tways[j] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms | " num(q ".median_ms", 3) " ms | " num(q ".p99_ms", 3) " ms | " num(q ".max_ms", 3) " ms | " file " |"
+    }
+  }
 }
