@@ -87,6 +87,30 @@ TEST(ConfigTraceSession, Ts940ctlTakesListenAndTraceFromTheFileAndTracesLinkAndC
   EXPECT_TRUE(HasLineStarting(lines, client + " disconnect: "));
 }
 
+// A device from the file counts as one from the command line: a first start
+// asks no port question, and "vantrel.def" keeps a blank port digit.
+TEST(ConfigTraceSession, VantrelTakesItsDeviceFromTheFileWithoutThePortQuestion) {
+  RadioSim radio;
+  ASSERT_TRUE(radio.Start("ts440")) << radio.error();
+  TempDir dir;
+  const std::string config = dir.File("config");
+  std::ofstream(config) << "[vantrel]\ndevice = " << radio.device() << "\n";
+  PtyTerminal term;
+  term.Start({BinPath("vantrel"), "--config", config}, {}, dir.path());
+  ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
+  EXPECT_FALSE(term.ScreenContains("INSTALLATION")) << term.Screen();
+  EXPECT_TRUE(radio.WaitForLog("mr1099;", 1000));
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitForText("14.195.00 USB", 5000)) << term.Screen();
+  term.Press(Key::kF10);
+  ASSERT_TRUE(term.WaitExit(3000)) << term.Screen();
+  EXPECT_EQ(term.ExitStatus(), 0);
+  std::ifstream def(dir.File("vantrel.def"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << def.rdbuf();
+  EXPECT_EQ(bytes.str(), "DEFAULT.MRY  ");
+}
+
 TEST(ConfigTraceSession, AFaultOfTheFileEndsTheStartBeforeTheTerminalIsTaken) {
   TempDir dir;
   const std::string config = dir.File("config");
