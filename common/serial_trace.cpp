@@ -8,6 +8,7 @@ constexpr std::string_view kWho = "serial";
 
 void TracingSerialPort::Failed(const SerialError& e) {
   trace_.Note(kWho, std::string("failure: ") + e.what());
+  trace_.Flush();
   throw;
 }
 
@@ -25,6 +26,7 @@ void TracingSerialPort::Open(const SerialSettings& settings) {
 void TracingSerialPort::Close() {
   if (port_.IsOpen()) trace_.Note(kWho, "close");
   port_.Close();
+  trace_.Flush();
 }
 
 std::size_t TracingSerialPort::Waiting() {
@@ -46,13 +48,15 @@ std::string TracingSerialPort::Read(std::size_t n) {
   return bytes;
 }
 
+// The bytes go out first and are noted after.
 void TracingSerialPort::Write(std::string_view bytes) {
-  if (!bytes.empty()) trace_.Bytes(kWho, "send", bytes);
   try {
     port_.Write(bytes);
   } catch (const SerialError& e) {
+    if (!bytes.empty()) trace_.Bytes(kWho, "send", bytes);
     Failed(e);
   }
+  if (!bytes.empty()) trace_.Bytes(kWho, "send", bytes);
 }
 
 bool TracingSerialPort::TakeLineError() {
@@ -63,6 +67,7 @@ bool TracingSerialPort::TakeLineError() {
 
 void TracingSerialPort::NoteFailure(std::string_view reason) {
   trace_.Note(kWho, "failure: " + std::string(reason));
+  trace_.Flush();
 }
 
 }  // namespace common

@@ -28,7 +28,11 @@ class TracingSerialPort : public SerialPort {
   void NoteFailure(std::string_view reason) override;
 
   bool InputReady() override { return port_.InputReady(); }
-  void WatchFds(std::vector<WatchedFd>& fds) override { port_.WatchFds(fds); }
+  // The program is about to sleep: the trace is written now.
+  void WatchFds(std::vector<WatchedFd>& fds) override {
+    trace_.Flush();
+    port_.WatchFds(fds);
+  }
   std::int64_t NextWakeMs() const override { return port_.NextWakeMs(); }
   bool FdsReady(std::span<const WatchedFd> fds) override { return port_.FdsReady(fds); }
   void WokeAt(std::int64_t nowMs) override { port_.WokeAt(nowMs); }

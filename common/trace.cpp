@@ -42,7 +42,13 @@ std::unique_ptr<Trace> Trace::Open(const std::string& path, std::string& error,
   return std::unique_ptr<Trace>(new Trace(path, fd, size, cutOverBytes));
 }
 
+namespace {
+// Kept lines are written at the latest at this size.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+}  // namespace
+
 Trace::~Trace() {
+  Flush();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -72,20 +78,22 @@ void Trace::Note(std::string_view who, std::string_view what) {
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03ld ", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 now.tv_nsec / 1000000);
-  std::string line = stamp;
-  line.append(who).append(" ").append(what).append("\n");
-  Write(std::move(line));
+  pending_.append(stamp).append(who).append(" ").append(what).append("\n");
+  if (pending_.size() >= kFlushBytes) Flush();
 }
 
 void Trace::Bytes(std::string_view who, std::string_view what, std::string_view bytes) {
   Note(who, std::string(what) + " " + Printable(bytes));
 }
 
-void Trace::Write(std::string line) {
-  if (size_ > 0 && size_ + line.size() > cutOverBytes_) CutOver();
-  if (fd_ < 0) return;
-  const ssize_t n = ::write(fd_, line.data(), line.size());
-  if (n > 0) size_ += static_cast<std::uint64_t>(n);
+void Trace::Flush() {
+  if (pending_.empty()) return;
+  if (size_ > 0 && size_ + pending_.size() > cutOverBytes_) CutOver();
+  if (fd_ >= 0) {
+    const ssize_t n = ::write(fd_, pending_.data(), pending_.size());
+    if (n > 0) size_ += static_cast<std::uint64_t>(n);
+  }
+  pending_.clear();
 }
 
 void Trace::CutOver() {

@@ -9,9 +9,14 @@
 // printable ASCII range (and the backslash) as \xNN. The file is appended
 // to; once it would pass its limit it is renamed to FILE.1 (replacing an
 // older one) and a new FILE is begun, so a trace never takes more than
-// twice the limit. Each line is one write(2) to the kernel and nothing
-// waits for the disk, so tracing does not change the timing of the link; a
-// failing write is dropped, never fatal.
+// twice the limit.
+//
+// Tracing must not change the timing of the link: a line is stamped when
+// it is noted but only kept in memory, and Flush() writes what was kept
+// with one write(2) when the program is about to sleep (the serial port's
+// and the server's part of every wait), at 64 KiB, after a failure and at
+// the end. Nothing waits for the disk; a failing write is dropped, never
+// fatal.
 #pragma once
 
 #include <cstdint>
@@ -39,18 +44,21 @@ class Trace {
   // One line: the time, `who`, `what` and the bytes shown printably.
   void Bytes(std::string_view who, std::string_view what, std::string_view bytes);
 
+  // Writes the lines noted since the last Flush.
+  void Flush();
+
   static std::string Printable(std::string_view bytes);
 
  private:
   Trace(std::string path, int fd, std::uint64_t size, std::uint64_t cutOverBytes)
       : path_(std::move(path)), fd_(fd), size_(size), cutOverBytes_(cutOverBytes) {}
-  void Write(std::string line);
   void CutOver();
 
   std::string path_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t cutOverBytes_;
+  std::string pending_;  // noted, not yet written
 };
 
 }  // namespace common

@@ -190,6 +190,8 @@ bool RigServer::ServeClient(Client& client, const common::WatchedFd& fd) {
 // WakeSource ----------------------------------------------------------------
 
 void RigServer::WatchFds(std::vector<common::WatchedFd>& fds) {
+  // The program is about to sleep: what was traced is written now.
+  if (options_.trace != nullptr) options_.trace->Flush();
   listenerPolled_ = acceptPausedUntilMs_ == 0 || clock_.NowMs() >= acceptPausedUntilMs_;
   if (listenerPolled_) fds.push_back({.fd = listener_.fd(), .read = true});
   polled_.clear();

@@ -62,6 +62,9 @@ TEST(TraceTest, LinesAreStampedAppendedAndCutOverToFileDotOne) {
   ASSERT_TRUE(trace) << error;
   trace->Bytes("serial", "send", "ai0;\r");
   trace->Note("client 127.0.0.1:40112", "connect");
+  // Kept until the program sleeps, then written at once.
+  EXPECT_EQ(Slurp(path), "earlier run\n");
+  trace->Flush();
   std::vector<std::string> lines = Lines(Slurp(path));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "earlier run");
@@ -70,7 +73,10 @@ TEST(TraceTest, LinesAreStampedAppendedAndCutOverToFileDotOne) {
 
   // About 43 bytes a line: the 200-byte limit is passed three times; FILE.1
   // holds the part before the last cut.
-  for (int i = 0; i < 12; ++i) trace->Note("serial", "recv line-" + std::to_string(i));
+  for (int i = 0; i < 12; ++i) {
+    trace->Note("serial", "recv line-" + std::to_string(i));
+    trace->Flush();
+  }
   const std::vector<std::string> older = Lines(Slurp(path + ".1"));
   const std::vector<std::string> current = Lines(Slurp(path));
   ASSERT_FALSE(older.empty());
