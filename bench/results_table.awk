@@ -97,7 +97,7 @@ END {
     print ""
     print "## 8. Cost of the protocol trace (--trace FILE): " v["trace.presses"] " presses of cursor right and \"f\" answered " v["trace.queries"] " times, each without and with the trace"
     print ""
-    print "Both runs of a program with --listen, in the same conditions; the trace is written by one write(2) per line and never waits for the disk."
+    print "Both runs of a program with --listen, in the same conditions. The trace keeps its lines in memory and writes them with one write(2) when the program is about to sleep; nothing waits for the disk."
     print ""
     print "| program | trace | key to wire: median | 99th percentile | max | \"f\": median | 99th percentile | max | trace file after the run |"
     print "|---|---|---|---|---|---|---|---|---|"

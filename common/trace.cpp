@@ -13,6 +13,9 @@ namespace common {
 
 namespace {
 
+// Kept lines are written at the latest at this size.
+constexpr std::size_t kFlushBytes = 64 * 1024;
+
 // Opens for appending without following a link or blocking on a FIFO; -1
 // with `error` set otherwise.
 int OpenForAppending(const std::string& path, std::uint64_t& size, std::string& error) {
@@ -41,11 +44,6 @@ std::unique_ptr<Trace> Trace::Open(const std::string& path, std::string& error,
   if (fd < 0) return nullptr;
   return std::unique_ptr<Trace>(new Trace(path, fd, size, cutOverBytes));
 }
-
-namespace {
-// Kept lines are written at the latest at this size.
-constexpr std::size_t kFlushBytes = 64 * 1024;
-}  // namespace
 
 Trace::~Trace() {
   Flush();
