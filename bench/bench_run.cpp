@@ -2,7 +2,7 @@
 // 4800 baud). Each figure is printed as a line "RESULT <key> <value>" on
 // stdout (scripts/bench turns them into bench/RESULTS.md); progress goes to
 // stderr.
-//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|all [--quick]
+//   bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|trace|all [--quick]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1055,12 +1056,52 @@ void KeyFlood() {
     Result("keyflood.ts940ctl.shown_flood.missed", missed);
   }
 }
+// What --trace costs the link: key to wire and the server's "f", each
+// program once without and once with the trace, in the same conditions
+// (the server listening in both).
+void TraceCost() {
+  auto kib = [](const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0.0 : static_cast<double>(size) / 1024.0;
+  };
+  const int n = gQuick ? 50 : 200;
+  const int queries = gQuick ? 300 : 1000;
+  const int pollSeconds = gQuick ? 2 : 5;
+  ResultText("trace.presses", std::to_string(n));
+  ResultText("trace.queries", std::to_string(queries));
+  for (const bool traced : {false, true}) {
+    const std::string way = traced ? "on" : "off";
+    if (Have("vantrel")) {
+      ScratchDir dir("bench-vantrel");
+      SerialSim serial(sim::Model::kTs440, Paced(), dir.File("ttyCAT"));
+      const int port = FreePort();
+      std::vector<std::string> extra = {"--listen", "127.0.0.1:" + std::to_string(port)};
+      if (traced) extra.insert(extra.end(), {"--trace", dir.File("link.trace")});
+      auto p = StartVantrel(dir, serial, false, "", extra);
+      ReportKeyToWire("trace", "vantrel." + way, VantrelOffsetSteps(*p, serial, n));
+      ServerQueries(p.get(), serial, port, "trace_vantrel_" + way, p->Pid(), queries, pollSeconds);
+      if (traced) Result("trace.vantrel.file_kib", kib(dir.File("link.trace")));
+    }
+    if (Have("ts940ctl")) {
+      ScratchDir dir("bench-ts940");
+      SerialSim serial(sim::Model::kTs940, Paced(), dir.File("ttyCAT"));
+      const int port = FreePort();
+      std::vector<std::string> args = {"--device", serial.Path(), "--listen", "127.0.0.1:" + std::to_string(port)};
+      if (traced) args.insert(args.end(), {"--trace", dir.File("link.trace")});
+      auto p = StartTs940(dir, serial, args);
+      ReportKeyToWire("trace", "ts940ctl." + way, KeyToWire(*p, serial, bench::keys::kRight, "FA", n, 1000));
+      ServerQueries(p.get(), serial, port, "trace_ts940ctl_" + way, p->Pid(), queries, pollSeconds);
+      if (traced) Result("trace.ts940ctl.file_kib", kib(dir.File("link.trace")));
+    }
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|all [--quick] [--only PROGRAM]\n");
+    std::fprintf(stderr, "usage: bench_run BIN_DIR idle|keywire|remote|wire|rigctl|display|memory|flood|server|memcsv|keyflood|trace|all [--quick] [--only PROGRAM]\n");
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -1090,5 +1131,6 @@ int main(int argc, char** argv) {
   if (all || what == "server") Server();
   if (all || what == "memcsv") MemoryCsv();
   if (all || what == "keyflood") KeyFlood();
+  if (all || what == "trace") TraceCost();
   return 0;
 }

@@ -142,7 +142,7 @@ END {
   }
   if (has("memcsv.save.ratio") || has("memcsv.load.ratio")) {
     print ""
-    print "## ts940ctl memory backup as CHIRP CSV (`--save-memory`, `--load-memory` of 40 channels)"
+    print "## 9. ts940ctl memory backup as CHIRP CSV (`--save-memory`, `--load-memory` of 40 channels)"
     print ""
     print "Wall time from the first command byte to the last answer byte, beside the line time of the bytes exchanged plus the 5 ms answer latency per answer (as in section 3)."
     print ""
@@ -158,5 +158,21 @@ END {
     }
     print ""
     print "The ratio comes out just below 1 because each command's closing carriage return is still on the line while the simulated set's 5 ms answer latency runs (it answers at the \";\"); no time is lost between one exchange and the next. The hand figures are estimates, not measurements: 40 channels at some 15 s each at F9 (about a dozen keys and the prompts read), and as long again to step through the channels and write them down; neither checks what the transceiver stored."
+  }
+  if (has("trace.presses")) {
+    print ""
+    print "## 10. Cost of the protocol trace (--trace FILE): " v["trace.presses"] " presses of cursor right and \"f\" answered " v["trace.queries"] " times, each without and with the trace"
+    print ""
+    print "Both runs of a program with --listen, in the same conditions. The trace keeps its lines in memory and writes them with one write(2) when the program is about to sleep; nothing waits for the disk."
+    print ""
+    print "| program | trace | key to wire: median | 99th percentile | max | \"f\": median | 99th percentile | max | trace file after the run |"
+    print "|---|---|---|---|---|---|---|---|---|"
+    split("vantrel ts940ctl", tprogs, " ")
+    split("off on", tways, " ")
+    for (i = 1; i <= 2; ++i) for (j = 1; j <= 2; ++j) {
+      k = "trace." tprogs[i] "." tways[j]; q = "server.trace_" tprogs[i] "_" tways[j]
+      file = tways[j] == "on" ? num("trace." tprogs[i] ".file_kib", 0) " KiB" : ""
+      print "| " tprogs[i] " | " tways[j] " | " num(k ".median_ms", 3) " ms | " num(k ".p99_ms", 3) " ms | " num(k ".max_ms", 3) " ms | " num(q ".median_ms", 3) " ms | " num(q ".p99_ms", 3) " ms | " num(q ".max_ms", 3) " ms | " file " |"
+    }
   }
 }

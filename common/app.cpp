@@ -1,5 +1,6 @@
 #include "common/app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -7,11 +8,13 @@
 #include <string_view>
 
 #include "common/clock.h"
+#include "common/config_file.h"
 #include "common/crash_unkey.h"
 #include "common/device_address.h"
 #include "common/net_serial.h"
 #include "common/screen.h"
 #include "common/serial.h"
+#include "common/serial_trace.h"
 #include "common/shell.h"
 #include "common/terminal.h"
 
@@ -68,40 +71,77 @@ std::string UsageText(const AppInfo& info) {
     u += "  " + option.name + " " + option.valueName + "\n";
     u += "                  " + option.help + "\n";
   }
+  for (const FlagOption& option : info.flagOptions) {
+    u += "  " + option.name + "\n";
+    u += "                  " + option.help + "\n";
+  }
   u += info.extraUsage;
+  u += "  --trace FILE    write what goes over the serial link and the network to\n";
+  u += "                  FILE, with times in ms (cut over to FILE.1 at 16 MiB)\n";
+  u += "  --config FILE   read the configuration from FILE\n";
+  u += "                  (default: ~/.config/kenwood-cat/config)\n";
+  u += "  --no-config     read no configuration file\n";
   u += "  --version       print the version and exit\n";
   u += "  --help          print this help and exit\n";
   return u;
 }
 
+namespace {
+
+// One long option of the program as the command line and the configuration
+// file take it.
+struct OptionSpec {
+  std::string name;       // "--device"
+  bool takesValue = false;
+  std::string valueName;  // what "needs ..." names when the value is missing
+};
+
+// Every long option of the program that the configuration file may hold
+// too: the shared ones and the program's own.
+std::vector<OptionSpec> OptionTable(const AppInfo& info) {
+  std::vector<OptionSpec> table = {{"--device", true, "a path"}, {"--sim", false, ""}};
+  if (info.hasNoHandshake) table.push_back({"--no-handshake", false, ""});
+  if (info.hasListen) table.push_back({"--listen", true, "[HOST:]PORT"});
+  if (info.hasListen) table.push_back({"--allow", true, "NETWORK/PREFIX"});
+  table.push_back({"--trace", true, "FILE"});
+  for (const ValueOption& option : info.valueOptions) table.push_back({option.name, true, option.valueName});
+  for (const FlagOption& option : info.flagOptions) table.push_back({option.name, false, ""});
+  return table;
+}
+
+// The programs whose sections the configuration file may have.
+const std::vector<std::string> kConfigSections = {"vantrel", "ts940ctl"};
+
+// An option as given: on the command line (origin empty) or in the
+// configuration file (origin "PATH:LINE").
+struct Setting {
+  const OptionSpec* spec;
+  std::string value;  // a flag's is "yes" or "no"
+  std::string origin;
+};
+
+}  // namespace
+
 std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, AppOptions& out) {
   out.programName = info.name;
   for (const ValueOption& option : info.valueOptions) out.values[option.name] = option.defaultValue;
   auto bad = [&](const std::string& message) {
-    std::cerr << info.name << ": " << message << "\n" << UsageText(info);
+    std::cerr << info.name << ": " << message << "\nTry '" << info.name << " --help'.\n";
     return std::optional<int>(2);
   };
-  // A program's own option with its value; false when argv[i] is none of them.
-  std::optional<int> failed;
-  auto takeValueOption = [&](int& i) {
-    for (const ValueOption& option : info.valueOptions) {
-      std::optional<std::string> value;
-      if (!TakeOption(argc, argv, i, option.name, value)) continue;
-      if (!value || value->empty()) {
-        failed = bad("option " + option.name + " needs " + option.valueName);
-      } else {
-        out.values[option.name] = *value;
-      }
-      return true;
-    }
-    return false;
+  auto badConfig = [&](const std::string& message) {
+    std::cerr << info.name << ": " << message << "\n";
+    return std::optional<int>(2);
   };
+  const std::vector<OptionSpec> table = OptionTable(info);
+
+  // The command line, read first for --config and --no-config and applied
+  // after the file.
+  std::vector<Setting> given;
+  std::optional<std::string> configPath;
+  bool noConfig = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (takeValueOption(i)) {
-      if (failed) return failed;
-      continue;
-    }
     if (arg == "--help" || arg == "-h") {
       std::cout << UsageText(info);
       return 0;
@@ -110,39 +150,115 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       std::cout << info.name << " (" PACKAGE_NAME ") " PROJECT_VERSION "\n";
       return 0;
     }
-    if (arg == "--sim") {
-      out.sim = true;
-    } else if (arg == "--no-handshake" && info.hasNoHandshake) {
-      out.noHandshake = true;
-    } else if (std::optional<std::string> text; info.hasListen && TakeOption(argc, argv, i, "--listen", text)) {
-      if (!text) return bad("option --listen needs [HOST:]PORT");
-      std::string error;
-      out.listen = ParseListenAddress(*text, error);
-      if (!out.listen) return bad("option --listen " + *text + ": " + error);
-    } else if (std::optional<std::string> network; info.hasListen && TakeOption(argc, argv, i, "--allow", network)) {
-      if (!network) return bad("option --allow needs NETWORK/PREFIX");
-      std::string error;
-      const std::optional<IpNetwork> parsed = ParseIpNetwork(*network, error);
-      if (!parsed) return bad("option --allow " + *network + ": " + error);
-      out.allow.push_back(*parsed);
-    } else if (arg == "--device") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return bad("option --device needs a path");
-      out.device = argv[++i];
-      out.deviceGiven = true;
-    } else if (arg.rfind("--device=", 0) == 0) {
-      out.device = arg.substr(9);
-      if (out.device.empty()) return bad("option --device needs a path");
-      out.deviceGiven = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return bad("unknown option " + arg);
-    } else {
+    if (arg == "--no-config") {
+      noConfig = true;
+      continue;
+    }
+    std::optional<std::string> value;
+    if (TakeOption(argc, argv, i, "--config", value)) {
+      if (!value || value->empty()) return bad("option --config needs FILE");
+      configPath = *value;
+      continue;
+    }
+    const OptionSpec* matched = nullptr;
+    for (const OptionSpec& spec : table) {
+      if (spec.takesValue ? TakeOption(argc, argv, i, spec.name, value) : arg == spec.name) {
+        matched = &spec;
+        break;
+      }
+    }
+    if (matched == nullptr) {
+      if (!arg.empty() && arg[0] == '-') return bad("unknown option " + arg);
       return bad("unexpected argument " + arg);
     }
+    if (matched->takesValue && (!value || value->empty())) {
+      return bad("option " + matched->name + " needs " + matched->valueName);
+    }
+    given.push_back({matched, matched->takesValue ? *value : "yes", ""});
   }
-  if (out.deviceGiven) {
-    std::string error;
-    out.deviceAddress = ParseDeviceAddress(out.device, error);
-    if (!out.deviceAddress) return bad("--device " + error);
+
+  std::vector<Setting> settings;
+  const std::string path = noConfig ? "" : configPath.value_or(DefaultConfigPath());
+  if (!path.empty()) {
+    const ConfigSection section = ReadConfigSection(path, info.name, kConfigSections, !configPath);
+    if (!section.ok()) return badConfig(section.error);
+    for (const ConfigEntry& entry : section.entries) {
+      const std::string origin = path + ":" + std::to_string(entry.line);
+      auto spec = std::find_if(table.begin(), table.end(),
+                               [&](const OptionSpec& s) { return s.name == "--" + entry.key; });
+      if (spec == table.end()) {
+        return badConfig(origin + ": unknown key '" + entry.key + "' in [" + info.name + "]");
+      }
+      if (spec->takesValue) {
+        if (entry.value.empty()) return badConfig(origin + ": " + entry.key + " needs " + spec->valueName);
+        settings.push_back({&*spec, entry.value, origin});
+        continue;
+      }
+      const std::optional<bool> on = ParseConfigBool(entry.value);
+      if (!on) return badConfig(origin + ": " + entry.key + " takes yes or no, not '" + entry.value + "'");
+      settings.push_back({&*spec, *on ? "yes" : "no", origin});
+    }
+    out.configFile = path;
+  }
+  settings.insert(settings.end(), given.begin(), given.end());
+
+  // Applied in order: the file's, then the command line's; the last counts.
+  std::string deviceOrigin, simOrigin;
+  auto fail = [&](const Setting& s, const std::string& message) {
+    if (s.origin.empty()) return bad("option " + s.spec->name + " " + message);
+    return badConfig(s.origin + ": " + s.spec->name.substr(2) + " " + message);
+  };
+  for (const Setting& s : settings) {
+    const std::string& name = s.spec->name;
+    const bool on = s.value == "yes";
+    if (name == "--device") {
+      out.device = s.value;
+      out.deviceGiven = true;
+      deviceOrigin = s.origin;
+      std::string error;
+      out.deviceAddress = ParseDeviceAddress(out.device, error);
+      if (!out.deviceAddress) {
+        if (s.origin.empty()) return bad("--device " + error);
+        return badConfig(s.origin + ": device " + error);
+      }
+    } else if (name == "--sim") {
+      out.sim = on;
+      simOrigin = s.origin;
+    } else if (name == "--no-handshake") {
+      out.noHandshake = on;
+    } else if (name == "--listen") {
+      std::string error;
+      out.listen = ParseListenAddress(s.value, error);
+      if (!out.listen) return fail(s, s.value + ": " + error);
+    } else if (name == "--allow") {
+      // Each one given counts, from the file and the command line alike.
+      std::string error;
+      const std::optional<IpNetwork> parsed = ParseIpNetwork(s.value, error);
+      if (!parsed) return fail(s, s.value + ": " + error);
+      out.allow.push_back(*parsed);
+    } else if (name == "--trace") {
+      out.trace = s.value;
+    } else if (s.spec->takesValue) {
+      out.values[name] = s.value;
+    } else {
+      out.flags[name] = on;
+    }
+  }
+  // The simulated transceiver has no device: both from the same place is a
+  // mistake; otherwise the command line's choice wins over the file's.
+  if (out.sim && out.deviceGiven) {
+    const bool simGiven = simOrigin.empty(), deviceOnCommandLine = deviceOrigin.empty();
+    if (simGiven == deviceOnCommandLine) {
+      if (simGiven) return bad("--sim and --device cannot be used together");
+      return badConfig(path + ": sim and device cannot be used together");
+    }
+    if (simGiven) {
+      out.device.clear();
+      out.deviceGiven = false;
+      out.deviceAddress.reset();
+    } else {
+      out.sim = false;
+    }
   }
   return std::nullopt;
 }
@@ -159,14 +275,33 @@ std::optional<int> OpenListener(const AppOptions& opts, std::optional<TcpListene
               << ": it is not a loopback address; name the clients' network with --allow NETWORK/PREFIX\n";
     return 1;
   }
-  if (listener) return std::nullopt;
+  if (listener) {
+    // Port 0 lets the kernel choose: the clients need to know which one.
+    if (opts.listen->port == 0) {
+      std::cerr << prefix << "listening on " << DescribeListenAddress(listener->address()) << "\n";
+    }
+    return std::nullopt;
+  }
   std::cerr << prefix << "cannot listen on " << DescribeListenAddress(*opts.listen) << ": " << error
             << "\n";
   return 1;
 }
 
+std::optional<int> OpenTrace(const AppOptions& opts, std::unique_ptr<Trace>& trace) {
+  if (opts.trace.empty()) return std::nullopt;
+  std::string error;
+  trace = Trace::Open(opts.trace, error);
+  if (trace) {
+    trace->Note(opts.programName, "started (" PACKAGE_NAME " " PROJECT_VERSION ")");
+    return std::nullopt;
+  }
+  const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
+  std::cerr << prefix << "cannot write the trace: " << error << "\n";
+  return 1;
+}
+
 int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
-                  const std::function<int(Platform&)>& body) {
+                  const std::function<int(Platform&)>& body, Trace* trace) {
   const std::string prefix = opts.programName.empty() ? "" : opts.programName + ": ";
   SystemClock clock;
   Screen screen;
@@ -179,6 +314,11 @@ int RunOnTerminal(const AppOptions& opts, std::unique_ptr<LinkPeer> peer,
     serial = std::make_unique<NetSerialPort>(clock, *opts.deviceAddress);
   } else {
     serial = std::make_unique<TermiosSerialPort>();
+  }
+  std::unique_ptr<SerialPort> underneath;  // the traced port, while `serial` traces it
+  if (trace != nullptr) {
+    underneath = std::move(serial);
+    serial = std::make_unique<TracingSerialPort>(*underneath, *trace);
   }
   int code = 1;
   std::string error;

@@ -43,6 +43,16 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
     }
   }
   const std::optional<int> port = ParsePortNumber(portText);
+  // "127.0.0.1", "localhost", "localhost:": an address without its port.
+  const bool noColon = portText.size() == text.size();
+  const bool looksLikeHost =
+      !portText.empty() && (portText.find('.') != std::string_view::npos ||
+                            std::isalpha(static_cast<unsigned char>(portText.front())));
+  if (!port && ((noColon && looksLikeHost) || (!noColon && portText.empty()))) {
+    const std::string host = noColon ? std::string(portText) : std::string(text.substr(0, text.size() - 1));
+    error = "the port is missing, e.g. " + host + ":4532";
+    return std::nullopt;
+  }
   if (!port) {
     error = "the port must be a number from 0 to 65535";
     return std::nullopt;

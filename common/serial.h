@@ -76,10 +76,15 @@ class SerialPort : public WakeSource {
   // the oldest are dropped. How many were dropped since the port was made.
   virtual std::uint64_t DroppedInput() const = 0;
 
+  // The program gives up on the link for `reason` (a time-out, an error
+  // code): for the protocol trace (common/serial_trace.h); nothing else.
+  virtual void NoteFailure(std::string_view /*reason*/) {}
+
   // Asked at every wake while Open waits (for a network connection and its
   // negotiation): once it returns true, Open gives up at once with a
-  // SerialError (kOther). A port whose Open does not wait never asks.
-  void SetOpenInterrupt(std::function<bool()> interrupted) { openInterrupt_ = std::move(interrupted); }
+  // SerialError (kOther). A port whose Open does not wait never asks; one
+  // that wraps another passes it on.
+  virtual void SetOpenInterrupt(std::function<bool()> interrupted) { openInterrupt_ = std::move(interrupted); }
 
  protected:
   bool OpenInterrupted() const { return openInterrupt_ && openInterrupt_(); }

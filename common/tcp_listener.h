@@ -38,6 +38,9 @@ class TcpStream {
   // Sends as much of `bytes` as the kernel takes now; returns how much, or
   // nullopt when the connection broke. Never raises SIGPIPE.
   std::optional<std::size_t> Write(std::string_view bytes);
+  // The address of the far end, "127.0.0.1:40112" or "[::1]:40112"; "?"
+  // when it cannot be had.
+  std::string PeerName() const;
 
  private:
   int fd_ = -1;

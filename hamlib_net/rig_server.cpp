@@ -101,7 +101,7 @@ void RigServer::Answer(Client& client, RigError result) {
   client.waitingFor = 0;
   client.session.Finish(result);
   RunClient(client);
-  if (!Flush(client)) Disconnect(client.id);
+  if (!Flush(client)) Disconnect(client.id, EndOf(client));
 }
 
 void RigServer::CarryOutRequests(const std::function<RigError(const SetRequest&)>& carryOut) {
@@ -147,11 +147,29 @@ bool RigServer::RunClient(Client& client) {
   return true;
 }
 
+void RigServer::TraceClient(const Client& client, std::string_view what, std::string_view bytes) {
+  if (options_.trace == nullptr) return;
+  const std::string who = "client " + client.peer;
+  if (bytes.empty()) {
+    options_.trace->Note(who, what);
+  } else {
+    options_.trace->Bytes(who, what, bytes);
+  }
+}
+
+const char* RigServer::EndOf(const Client& client) {
+  if (client.session.Overflowed()) return "disconnect: it does not read its answers";
+  if (client.session.Quit()) return "disconnect: it quit";
+  if (client.session.Done()) return "disconnect: it closed the connection";
+  return "disconnect: the connection broke";
+}
+
 bool RigServer::Flush(Client& client) {
   while (!client.session.Output().empty()) {
     const std::optional<std::size_t> sent = client.stream.Write(client.session.Output());
     if (!sent) return false;
     if (*sent == 0) break;
+    TraceClient(client, "answer", client.session.Output().substr(0, *sent));
     client.session.Sent(*sent);
   }
   if (client.session.Overflowed()) return false;
@@ -166,10 +184,11 @@ bool RigServer::Flush(Client& client) {
   return !(client.session.Done() && client.session.Output().empty());
 }
 
-void RigServer::Disconnect(std::uint64_t clientId) {
+void RigServer::Disconnect(std::uint64_t clientId, const char* why) {
   auto it = std::find_if(clients_.begin(), clients_.end(),
                          [&](const auto& c) { return c->id == clientId; });
   if (it == clients_.end()) return;
+  TraceClient(**it, why);
   clients_.erase(it);
   // What it asked for and the host has not taken yet is not carried out.
   std::erase_if(queue_, [&](const Queued& q) { return q.clientId == clientId && !q.taken; });
@@ -187,20 +206,24 @@ void RigServer::AcceptClients() {
       return;
     }
     if (!accepted.stream.IsOpen()) return;
+    const std::string peer = options_.trace != nullptr ? accepted.stream.PeerName() : "";
     // A refused connection is closed at once (the stream's destructor).
     if (!common::PeerAllowed(accepted.peer, options_.allow)) {
       if (counts_.notAllowed++ == 0) Notice("Net: host not allowed");
+      if (options_.trace != nullptr) options_.trace->Note("client " + peer, "refused: host not allowed");
       continue;
     }
     const bool loopback = accepted.peer.IsLoopback();
     if (clients_.size() >= options_.maxClients ||
         (!loopback && clients_.size() + 1 >= options_.maxClients)) {
       ++counts_.overLimit;
+      if (options_.trace != nullptr) options_.trace->Note("client " + peer, "refused: too many clients");
       continue;
     }
     auto client = std::make_unique<Client>(Client{nextId_++, std::move(accepted.stream),
-                                                  ClientSession(options_.limits)});
+                                                  ClientSession(options_.limits), 0, peer});
     client->connectedAtMs = clock_.NowMs();
+    TraceClient(*client, "connect");
     clients_.push_back(std::move(client));
   }
 }
@@ -211,6 +234,7 @@ bool RigServer::ServeClient(Client& client, const common::WatchedFd& fd) {
     const common::TcpStream::ReadResult r = client.stream.Read(buffer, sizeof buffer);
     switch (r.status) {
       case common::TcpStream::ReadStatus::kData:
+        TraceClient(client, "command", std::string_view(buffer, r.bytes));
         client.session.Receive(std::string_view(buffer, r.bytes));
         break;
       case common::TcpStream::ReadStatus::kEnded:
@@ -230,6 +254,8 @@ bool RigServer::ServeClient(Client& client, const common::WatchedFd& fd) {
 // WakeSource ----------------------------------------------------------------
 
 void RigServer::WatchFds(std::vector<common::WatchedFd>& fds) {
+  // The program is about to sleep: what was traced is written now.
+  if (options_.trace != nullptr) options_.trace->Flush();
   listenerPolled_ = acceptPausedUntilMs_ == 0 || clock_.NowMs() >= acceptPausedUntilMs_;
   if (listenerPolled_) fds.push_back({.fd = listener_.fd(), .read = true});
   polled_.clear();
@@ -259,7 +285,7 @@ bool RigServer::FdsReady(std::span<const common::WatchedFd> fds) {
       newRequest = RunClient(*client) || newRequest;
       keep = Flush(*client);
     }
-    if (!keep) Disconnect(id);
+    if (!keep) Disconnect(id, EndOf(*client));
   }
   // A new set request ends the program's wait, so that it is carried out at
   // the program's next idle point; queries were answered already.

@@ -29,6 +29,7 @@
 
 #include "common/clock.h"
 #include "common/tcp_listener.h"
+#include "common/trace.h"
 #include "common/wake.h"
 #include "hamlib_net/client_session.h"
 #include "hamlib_net/radio_snapshot.h"
@@ -52,6 +53,9 @@ struct RigServerOptions {
   // A client's keying ends after this long without a new "T 1": the server
   // unkeys the transmitter itself (0: never).
   std::int64_t txTimeoutMs = 180'000;
+  // The protocol trace (--trace): each client's connection, what it sent,
+  // the answers and its end. None when null.
+  common::Trace* trace = nullptr;
 };
 
 // What the server refused or ended by itself, for the program's notices.
@@ -119,6 +123,7 @@ class RigServer : public common::WakeSource {
     common::TcpStream stream;
     ClientSession session;
     std::uint64_t waitingFor = 0;  // the request whose answer it waits for
+    std::string peer;              // its address, for the trace
     // Its keying was ended by the time-out: "t" answers 0 until the model
     // shows the transmitter off or it keys again.
     bool txTimedOut = false;
@@ -141,7 +146,11 @@ class RigServer : public common::WakeSource {
   bool Flush(Client& client);
   // Gives the client the answer it waited for and runs what it sent after.
   void Answer(Client& client, RigError result);
-  void Disconnect(std::uint64_t clientId);
+  // `why` goes into the trace.
+  void Disconnect(std::uint64_t clientId, const char* why = "connection closed");
+  // Why a client that is to be cut off is: for the trace.
+  static const char* EndOf(const Client& client);
+  void TraceClient(const Client& client, std::string_view what, std::string_view bytes = {});
   void QueueUnkey();
   Client* FindClient(std::uint64_t clientId);
   AnswerContext Context() const;

@@ -9,8 +9,9 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build"
 SANITIZE_BUILD_DIR="$ROOT/build-sanitize"
-# To build the programs and their tests.
-BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev)
+# To build the programs and their tests (libinih-dev: the parser of the
+# configuration file).
+BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libgtest-dev libvterm-dev libinih-dev)
 # What the tests run besides the programs: rigctl (cross-check), tmux,
 # mandoc (manual pages), dpkg-dev and lintian (package), devscripts
 # (hardening-check), libxml2-utils (xmllint for the screenshots), ser2net

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,12 +24,15 @@ volatile sig_atomic_t stopSignal = 0;
 void OnSignal(int sig) { stopSignal = sig; }
 
 const char kUsage[] =
-    "usage: radiosim ts440|ts940 [--pty] [--pace] [--latency MS] [--log FILE] [--demo]\n"
+    "usage: radiosim ts440|ts940 [--pty] [--link PATH] [--pace] [--latency MS] [--log FILE]\n"
+    "                [--demo]\n"
     "       radiosim --help | --version\n"
     "\n"
     "Simulates a Kenwood TS-440S or TS-940S on a pseudo-terminal and prints the\n"
     "device path to connect to on the first line. Runs until interrupted.\n"
     "  --pty          serve on a pseudo-terminal (the default and only way)\n"
+    "  --link PATH    make PATH a symbolic link to the pseudo-terminal while it\n"
+    "                 runs: a device name that stays the same from run to run\n"
     "  --pace         send at the line speed of 4800 baud\n"
     "  --latency MS   delay before an answer, in ms (default 5)\n"
     "  --log FILE     write every chunk received (\"recv\") and sent (\"send\")\n"
@@ -36,6 +40,8 @@ const char kUsage[] =
     "  --demo         turn the tuning knob now and then by itself\n"
     "  --version      print the version and exit\n"
     "  --help         print this help and exit\n";
+
+const char kTryHelp[] = "Try 'radiosim --help'.\n";
 
 const char kVersion[] = "radiosim (" PACKAGE_NAME ") " PROJECT_VERSION "\n";
 
@@ -80,11 +86,39 @@ bool ParseInt(const char* text, int& value) {
   return true;
 }
 
+// Points `link` at the pseudo-terminal: a new link, or one left by an
+// earlier run (replaced in one step, so it never dangles for a reader).
+// Anything else by that name is the user's and stays.
+bool MakeLink(const char* pty, const char* link) {
+  struct stat st{};
+  if (lstat(link, &st) == 0 && !S_ISLNK(st.st_mode)) {
+    std::fprintf(stderr, "radiosim: %s exists and is not a symbolic link; it is left as it is\n", link);
+    return false;
+  }
+  const std::string temp = std::string(link) + ".radiosim-" + std::to_string(getpid());
+  unlink(temp.c_str());
+  if (symlink(pty, temp.c_str()) != 0 || rename(temp.c_str(), link) != 0) {
+    std::fprintf(stderr, "radiosim: cannot make the link %s: %s\n", link, std::strerror(errno));
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Removes the link unless another radiosim has taken the name meanwhile.
+void RemoveLink(const char* pty, const char* link) {
+  char target[4096];
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return;
+  target[n] = '\0';
+  if (std::strcmp(target, pty) == 0) unlink(link);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "radiosim: which transceiver? (ts440 or ts940)\n%s", kTryHelp);
     return 2;
   }
   std::string modelName = argv[1];
@@ -102,11 +136,12 @@ int main(int argc, char** argv) {
   } else if (modelName == "ts940") {
     model = sim::Model::kTs940;
   } else {
-    std::fprintf(stderr, "radiosim: unknown transceiver \"%s\" (ts440 or ts940)\n%s", argv[1], kUsage);
+    std::fprintf(stderr, "radiosim: unknown transceiver \"%s\" (ts440 or ts940)\n%s", argv[1], kTryHelp);
     return 2;
   }
   sim::LinkOptions options;
   const char* logPath = nullptr;
+  const char* linkPath = nullptr;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -122,13 +157,15 @@ int main(int argc, char** argv) {
       options.demoMotion = true;
     } else if (a == "--latency" && i + 1 < argc) {
       if (!ParseInt(argv[++i], options.latencyMs)) {
-        std::fprintf(stderr, "radiosim: --latency needs a number of ms (0-60000)\n%s", kUsage);
+        std::fprintf(stderr, "radiosim: --latency needs a number of ms (0-60000)\n%s", kTryHelp);
         return 2;
       }
     } else if (a == "--log" && i + 1 < argc) {
       logPath = argv[++i];
+    } else if (a == "--link" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      linkPath = argv[++i];
     } else {
-      std::fprintf(stderr, "radiosim: unknown or incomplete option \"%s\"\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "radiosim: unknown or incomplete option \"%s\"\n%s", argv[i], kTryHelp);
       return 2;
     }
   }
@@ -161,6 +198,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radiosim: no name for the pseudo-terminal\n");
     return 1;
   }
+  if (linkPath && !MakeLink(path, linkPath)) return 1;
   // Whoever reads the path may stop the simulator at once: the handlers are
   // in place before it is printed, so that it still ends cleanly.
   struct sigaction sa{};
@@ -209,6 +247,7 @@ int main(int argc, char** argv) {
     }
   }
   if (log) std::fclose(log);
+  if (linkPath) RemoveLink(path, linkPath);
   close(slave);
   close(master);
   return 0;

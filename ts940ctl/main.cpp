@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   std::string timeoutError;
   const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
   if (!txTimeoutMs) {
-    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
+    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s\nTry 'ts940ctl --help'.\n", opts.values["--tx-timeout"].c_str(),
                  timeoutError.c_str());
     return 2;
   }
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   // cannot be had ends the program with one line on stderr.
   std::optional<common::TcpListener> listener;
   if (auto rc = common::OpenListener(opts, listener)) return *rc;
+  std::unique_ptr<common::Trace> trace;
+  if (auto rc = common::OpenTrace(opts, trace)) return *rc;
 
   ts940ctl::Options options;
   if (opts.deviceGiven) options.device = opts.device;
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
       serverOptions.txTimeoutMs = *txTimeoutMs;
       serverOptions.allow = opts.allow;
+      serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);
     }
     ts940ctl::Ts940Ctl app(platform, options);
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     message = app.ExitMessage();
     return code;
-  });
+  }, trace.get());
   // The terminal has been restored: repeat what the last screen said.
   if (!message.empty()) std::fputs(message.c_str(), stderr);
   return rc;

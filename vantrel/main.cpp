@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   std::string timeoutError;
   const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
   if (!txTimeoutMs) {
-    std::fprintf(stderr, "vantrel: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
+    std::fprintf(stderr, "vantrel: option --tx-timeout %s: %s\nTry 'vantrel --help'.\n", opts.values["--tx-timeout"].c_str(),
                  timeoutError.c_str());
     return 2;
   }
@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   // The server's port is bound before the terminal is taken.
   std::optional<common::TcpListener> listener;
   if (auto code = common::OpenListener(opts, listener)) return *code;
+  std::unique_ptr<common::Trace> trace;
+  if (auto code = common::OpenTrace(opts, trace)) return *code;
 
   std::unique_ptr<common::LinkPeer> peer;
   if (opts.sim) {
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
       serverOptions.setTimeoutMs = 12000;
       serverOptions.txTimeoutMs = *txTimeoutMs;
       serverOptions.allow = opts.allow;
+      serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
     }
     vantrel::Options options{opts.device, opts.deviceGiven || opts.sim};
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
     const int code = app.Run();
     message = app.ExitMessage();
     return code;
-  });
+  }, trace.get());
   // The terminal has been restored: say why the program ended.
   if (!message.empty()) std::fputs(message.c_str(), stderr);
   return rc;

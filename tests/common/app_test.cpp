@@ -42,13 +42,15 @@ Parse ParseArgs(const AppInfo& info, std::vector<std::string> args) {
 }
 
 TEST(CommandLineTest, OptionsToRun) {
-  Parse p = ParseArgs(kInfo, {"--device", "/dev/ttyUSB0", "--sim", "--no-handshake"});
+  Parse p = ParseArgs(kInfo, {"--device", "/dev/ttyUSB0", "--no-handshake"});
   EXPECT_FALSE(p.code.has_value());
   EXPECT_EQ(p.options.device, "/dev/ttyUSB0");
   EXPECT_TRUE(p.options.deviceGiven);
-  EXPECT_TRUE(p.options.sim);
+  EXPECT_FALSE(p.options.sim);
   EXPECT_TRUE(p.options.noHandshake);
   EXPECT_EQ(p.out + p.err, "");
+  p = ParseArgs(kInfo, {"--sim"});
+  EXPECT_TRUE(p.options.sim);
 
   p = ParseArgs(kInfo, {"--device=/dev/ttyS3"});
   EXPECT_FALSE(p.code.has_value());
@@ -73,7 +75,7 @@ TEST(CommandLineTest, HelpAndVersionStopWithZero) {
   EXPECT_EQ(p.out, std::string("ts940ctl (" PACKAGE_NAME ") ") + PROJECT_VERSION + "\n");
 }
 
-TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
+TEST(CommandLineTest, BadInputStopsWithTwoAndAPointerToTheHelp) {
   struct Case {
     const AppInfo* info;
     std::vector<std::string> args;
@@ -84,13 +86,16 @@ TEST(CommandLineTest, BadInputStopsWithTwoAndUsageOnStderr) {
       {&kInfo, {"--device"}, "ts940ctl: option --device needs a path"},
       {&kInfo, {"--device="}, "ts940ctl: option --device needs a path"},
       {&kInfo, {"extra"}, "ts940ctl: unexpected argument extra"},
+      {&kInfo, {"--sim", "--device", "/dev/ttyS0"}, "ts940ctl: --sim and --device cannot be used together"},
+      {&kInfo, {"--config"}, "ts940ctl: option --config needs FILE"},
+      {&kInfo, {"--trace="}, "ts940ctl: option --trace needs FILE"},
   };
   for (const auto& c : cases) {
     Parse p = ParseArgs(*c.info, c.args);
     EXPECT_EQ(p.code, 2) << c.firstLine;
     EXPECT_EQ(p.out, "");
-    EXPECT_EQ(p.err.substr(0, p.err.find('\n')), c.firstLine);
-    EXPECT_NE(p.err.find("Usage: "), std::string::npos);
+    const std::string program = c.info->name;
+    EXPECT_EQ(p.err, c.firstLine + "\nTry '" + program + " --help'.\n");
   }
 }
 

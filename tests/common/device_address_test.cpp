@@ -80,7 +80,7 @@ TEST(DeviceAddressTest, CommandLineRefusesAnUnknownFormWithTwo) {
   EXPECT_EQ(err.substr(0, err.find('\n')),
             "vantrel: --device ftp://shack:21: unknown address form; use a device path, "
             "socket://HOST:PORT or rfc2217://HOST:PORT");
-  EXPECT_NE(err.find("rfc2217://HOST:PORT for RFC 2217"), std::string::npos) << "usage follows";
+  EXPECT_EQ(err.substr(err.find('\n') + 1), "Try 'vantrel --help'.\n");
 }
 
 }  // namespace

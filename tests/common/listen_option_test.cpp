@@ -44,7 +44,10 @@ TEST(ListenAddress, MalformedTextsSayWhy) {
       {"65536", "the port must be a number from 0 to 65535"},
       {"-1", "the port must be a number from 0 to 65535"},
       {"45x2", "the port must be a number from 0 to 65535"},
-      {"localhost:", "the port must be a number from 0 to 65535"},
+      {"localhost:", "the port is missing, e.g. localhost:4532"},
+      {"127.0.0.1", "the port is missing, e.g. 127.0.0.1:4532"},
+      {"radio.local", "the port is missing, e.g. radio.local:4532"},
+      {"[::1]:", "the port is missing, e.g. [::1]:4532"},
       {":4532", "the address before ':' is empty"},
       {"::1:4532", "an IPv6 address goes in brackets, e.g. [::1]:4532"},
       {"[::1]4532", "expected [IPV6-ADDRESS]:PORT, e.g. [::1]:4532"},
@@ -99,6 +102,8 @@ TEST(ListenOption, BadValuesAndProgramsWithoutAServer) {
     std::string firstLine;
   } rows[] = {
       {&kServing, {"--listen"}, "vantrel: option --listen needs [HOST:]PORT"},
+      {&kServing, {"--listen", "127.0.0.1"},
+       "vantrel: option --listen 127.0.0.1: the port is missing, e.g. 127.0.0.1:4532"},
       {&kServing, {"--listen", "99999"},
        "vantrel: option --listen 99999: the port must be a number from 0 to 65535"},
       {&kServing, {"--listen=::1:4532"},
@@ -118,10 +123,14 @@ TEST(ListenOption, BindsLoopbackAndNamesABusyPortInOneLine) {
   opts.programName = "vantrel";
   opts.listen = ListenAddress{"127.0.0.1", 0};
   std::optional<TcpListener> first;
+  // The port the kernel chose is said before the terminal is taken.
+  ::testing::internal::CaptureStderr();
   ASSERT_FALSE(OpenListener(opts, first).has_value());
+  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(first.has_value());
   const int port = first->address().port;
   EXPECT_GT(port, 0);
+  EXPECT_EQ(said, "vantrel: listening on 127.0.0.1 port " + std::to_string(port) + "\n");
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
   ASSERT_EQ(::getsockname(first->fd(), reinterpret_cast<sockaddr*>(&bound), &length), 0);

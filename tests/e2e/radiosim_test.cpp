@@ -2,7 +2,11 @@
 // reopening, the log, pacing and the demo knob.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 
 #include "tests/e2e/support/pty_terminal.h"
 
@@ -28,7 +32,7 @@ TEST(RadiosimTest, CommandLine) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, c.status);
     if (c.status == 2) {
-      EXPECT_NE(r.output.find("usage"), std::string::npos);
+      EXPECT_NE(r.output.find("Try 'radiosim --help'."), std::string::npos);
     }
   }
 }
@@ -50,6 +54,36 @@ TEST(RadiosimTest, ServesTs440AndSurvivesReopening) {
   EXPECT_NE(log.find(" send FA00014195000;\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" recv FA00007000000;\\r"), std::string::npos) << log;
   EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(RadiosimTest, LinkNamesThePseudoTerminalWhileItRuns) {
+  TempDir dir;
+  const std::string link = dir.File("ts440");
+  // A link an earlier run left behind is replaced.
+  ASSERT_EQ(symlink("/dev/pts/nonexistent", link.c_str()), 0);
+  {
+    RadioSim sim;
+    ASSERT_TRUE(sim.Start("ts440", {"--link", link})) << sim.error();
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), sim.ptyPath());
+    SerialClient port(link);
+    port.Write("fa;");
+    EXPECT_EQ(port.Read(14, 3000), "FA00014195000;");
+    EXPECT_EQ(sim.Stop(), 0);
+  }
+  struct stat st{};
+  EXPECT_NE(lstat(link.c_str(), &st), 0);  // gone with the simulator
+
+  // Anything else by that name is left alone.
+  { std::ofstream(link) << "notes"; }
+  RunResult r = RunProgram({BinPath("radiosim"), "ts440", "--link", link}, 5000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "radiosim: " + link + " exists and is not a symbolic link; it is left as it is\n");
+  std::ifstream in(link);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "notes");
 }
 
 TEST(RadiosimTest, Ts940AnswersAPollLine) {

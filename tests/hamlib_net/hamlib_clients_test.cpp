@@ -39,11 +39,15 @@ class HamlibClientsTest : public ::testing::Test {
     std::vector<std::string> argv = {BinPath("hamlib_net_test_host"), "--listen", address};
     argv.insert(argv.end(), extra.begin(), extra.end());
     host.Start(argv);
-    const std::string ready = "listening on ";
-    EXPECT_TRUE(host.WaitForOutput("\n", 5000)) << host.Output();
-    const std::string& out = host.Output();
-    const std::size_t at = out.find(" port ");
-    if (out.rfind(ready, 0) != 0 || at == std::string::npos) return 0;
+    // The host's own line, once its server runs (the line of OpenListener,
+    // "hamlib_net_test_host: listening on ...", may come before it).
+    const std::string ready = "\nlistening on ";
+    EXPECT_TRUE(e2e::WaitUntil([&] { return ("\n" + host.Output()).find(ready) != std::string::npos; }, 5000))
+        << host.Output();
+    const std::string out = "\n" + host.Output();
+    const std::size_t from = out.find(ready);
+    const std::size_t at = from == std::string::npos ? from : out.find(" port ", from);
+    if (at == std::string::npos) return 0;
     return std::stoi(out.substr(at + 6));
   }
 

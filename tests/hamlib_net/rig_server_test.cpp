@@ -3,12 +3,14 @@
 // time-outs and the limits on clients.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "hamlib_net/rig_server.h"
+#include "tests/common/temp_dir.h"
 #include "tests/e2e/support/loopback_client.h"
 
 namespace hamlib_net {
@@ -280,6 +282,56 @@ TEST_F(RigServerTest, NoTimeOutWhenOffOrOnceTheTransmitterWasUnkeyedElsewhere) {
     EXPECT_FALSE(server_->HasRequest()) << off;
     EXPECT_EQ(server_->counts().txTimeouts, 0u);
   }
+}
+
+}  // namespace
+}  // namespace hamlib_net
+
+namespace hamlib_net {
+namespace {
+
+// The lines of a trace file without their time stamps.
+std::vector<std::string> TraceLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 24 ? line.substr(24) : line);
+  return lines;
+}
+
+TEST_F(RigServerTest, TheTraceShowsEachClientsConnectCommandsAnswersAndEnd) {
+  common::testing::TempDir dir;
+  std::string error;
+  auto trace = common::Trace::Open(dir.File("trace"), error);
+  ASSERT_TRUE(trace) << error;
+  RigServerOptions options;
+  options.trace = trace.get();
+  Start(options);
+  std::string peer;
+  {
+    LoopbackClient c(port_);
+    c.Send("f\n");
+    EXPECT_EQ(Answer(c, 9), "14195000\n");
+    ASSERT_TRUE(ServeUntil([&] { return !TraceLines(dir.File("trace")).empty(); }));
+    const std::string first = TraceLines(dir.File("trace")).front();
+    peer = first.substr(0, first.rfind(' '));
+    EXPECT_EQ(first, peer + " connect");
+    EXPECT_TRUE(peer.starts_with("client 127.0.0.1:")) << peer;
+  }
+  ASSERT_TRUE(ServeUntil([&] { return server_->ClientCount() == 0; }));
+  {
+    LoopbackClient c(port_);
+    c.Send("q\n");
+    ASSERT_TRUE(ServeUntil([&] { return TraceLines(dir.File("trace")).size() >= 8; }));
+  }
+  const std::vector<std::string> lines = TraceLines(dir.File("trace"));
+  ASSERT_EQ(lines.size(), 8u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], peer + " command f\\x0A");
+  EXPECT_EQ(lines[2], peer + " answer 14195000\\x0A");
+  EXPECT_EQ(lines[3], peer + " disconnect: it closed the connection");
+  EXPECT_TRUE(lines[4].ends_with(" connect")) << lines[4];
+  EXPECT_TRUE(lines[5].ends_with(" command q\\x0A")) << lines[5];
+  EXPECT_TRUE(lines[6].ends_with(" answer RPRT 0\\x0A")) << lines[6];
+  EXPECT_TRUE(lines[7].ends_with(" disconnect: it quit")) << lines[7];
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ TEST(ManualPages, DocumentExactlyTheOptionsOfHelp) {
   }
 }
 
+// One version: what --version prints is what each page names in HISTORY.
+TEST(ManualPages, NameTheVersionThatTheProgramsPrint) {
+  const std::string mandoc = Tool("mandoc");
+  ASSERT_FALSE(mandoc.empty()) << Missing("mandoc", "mandoc");
+  for (const std::string& program : Programs()) {
+    e2e::RunResult page = Execute({mandoc, "-T", "utf8", "-O", "width=200", PageOf(program)});
+    std::string plain;
+    for (char c : page.output) {
+      if (c == '\b') {
+        if (!plain.empty()) plain.pop_back();
+      } else {
+        plain += c;
+      }
+    }
+    EXPECT_NE(plain.find("This manual describes " + program + " of " PACKAGE_NAME " " PROJECT_VERSION ","),
+              std::string::npos)
+        << program;
+  }
+}
 
 }  // namespace
 }  // namespace release

@@ -62,7 +62,7 @@ TEST_F(Package, NamesItselfAndItsLibraryDependencies) {
   EXPECT_NE(fields.output.find("Version: " PROJECT_VERSION "\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Section: hamradio\n"), std::string::npos) << fields.output;
   // Computed by dpkg-shlibdeps from the programs' shared libraries.
-  for (const char* library : {"libc6", "libncursesw6", "libtinfo6", "libstdc++6"}) {
+  for (const char* library : {"libc6", "libncursesw6", "libtinfo6", "libstdc++6", "libinih1"}) {
     EXPECT_NE(fields.output.find(library), std::string::npos) << library << "\n" << fields.output;
   }
 }

@@ -44,6 +44,8 @@ LinkFailure FailureOf(const common::SerialError& e) {
 // either resumes at the main screen or ends the program. Run also takes
 // anything else that escapes as an unrecoverable failure.
 void Ts940Ctl::Fail(LinkFailure failure) {
+  p_.serial.NoteFailure("error " + std::to_string(failure.code) +
+                        (failure.detail.empty() ? "" : ": " + failure.detail));
   if (failure.code == kLineError) {
     LinkErrorHandler(failure);
     return;

@@ -318,9 +318,14 @@ void Link::TimeOut() {
   inbox_.clear();
   SerialWaiting();
   keptReport_.reset();
-  if (!closedBy_.empty()) throw LinkFailure("connection closed by " + closedBy_, closedBy_);
-  throw LinkFailure(device_.empty() ? "the simulated TS-440S has not responded"
-                                    : "the TS-440S has not responded on " + device_);
+  if (!closedBy_.empty()) {
+    p_.serial.NoteFailure("connection closed by " + closedBy_);
+    throw LinkFailure("connection closed by " + closedBy_, closedBy_);
+  }
+  const std::string reason = device_.empty() ? "the simulated TS-440S has not responded"
+                                             : "the TS-440S has not responded on " + device_;
+  p_.serial.NoteFailure(reason);
+  throw LinkFailure(reason);
 }
 
 }  // namespace vantrel

@@ -91,6 +91,10 @@ int ColourCode(const VTermColor& c, bool foreground) {
   return 0x1000000 | (c.rgb.red << 16) | (c.rgb.green << 8) | c.rgb.blue;
 }
 
+// The programs under test read no configuration file of whoever runs the
+// tests (a test that wants one names it with --config).
+void NoUserConfiguration() { setenv("XDG_CONFIG_HOME", "/nonexistent/kenwood-cat-tests", 1); }
+
 }  // namespace
 
 std::string BinPath(const std::string& name) { return std::string(BIN_DIR) + "/" + name; }
@@ -143,6 +147,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     dup2(out[1], 2);
     close(out[0]);
     close(out[1]);
+    NoUserConfiguration();
     auto args = CArgs(argv);
     execv(args[0], args.data());
     _exit(127);
@@ -223,6 +228,7 @@ void PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<
     setenv("TERM", "xterm-256color", 1);
     unsetenv("COLUMNS");
     unsetenv("LINES");
+    NoUserConfiguration();
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     auto args = CArgs(argv);
     execv(args[0], args.data());
