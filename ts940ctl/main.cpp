@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
   std::string timeoutError;
   const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
   if (!txTimeoutMs) {
-    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s
-", opts.values["--tx-timeout"].c_str(),
+    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s\n", opts.values["--tx-timeout"].c_str(),
                  timeoutError.c_str());
     return 2;
   }
