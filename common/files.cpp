@@ -259,7 +259,8 @@ void WriteFileAtomically(const std::string& name, std::string_view contents) {
   const bool exists = ::lstat(name.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) Fail(name, errno);
   if (exists && KindError(old.st_mode) != 0) Fail(name, KindError(old.st_mode));
-  std::string temp = name + ".XXXXXX";
+  // ".tmp-" marks the file as the program's own, for RemoveStaleTemporaries.
+  std::string temp = name + ".tmp-XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) Fail(name, errno);
   // mkstemp creates the file 0600; give it the mode of the file it
@@ -287,15 +288,20 @@ void WriteFileAtomically(const std::string& name, std::string_view contents) {
 
 std::vector<std::string> RemoveStaleTemporaries(const std::string& directory,
                                                 const std::function<bool(std::string_view name)>& ours) {
-  // The suffix mkostemp puts in place of "XXXXXX".
+  // ".tmp-" and the six letters or digits mkostemp puts in place of
+  // "XXXXXX": a name of the operator's such as "DEFAULT.MRY.backup" is not
+  // one of them.
+  constexpr std::string_view kMarker = ".tmp-";
   constexpr std::size_t kSuffix = 6;
   auto isTemporary = [&](std::string_view name) {
-    if (name.size() < kSuffix + 2 || name[name.size() - kSuffix - 1] != '.') return false;
+    if (name.size() < kSuffix + kMarker.size() + 1) return false;
     const std::string_view suffix = name.substr(name.size() - kSuffix);
     if (!std::all_of(suffix.begin(), suffix.end(), [](unsigned char c) { return std::isalnum(c); })) {
       return false;
     }
-    return ours(name.substr(0, name.size() - kSuffix - 1));
+    const std::string_view rest = name.substr(0, name.size() - kSuffix);
+    if (!rest.ends_with(kMarker)) return false;
+    return ours(rest.substr(0, rest.size() - kMarker.size()));
   };
   std::vector<std::string> removed;
   DIR* dir = ::opendir(directory.c_str());

@@ -103,7 +103,7 @@ void WriteFileAtomically(const std::string& name, std::string_view contents);
 std::string ReadWholeFile(const std::string& name);
 // Removes the temporary files WriteFileAtomically leaves behind when the
 // program is killed in a save: regular files in `directory` named
-// "NAME.XXXXXX" (six letters or digits) where ours(NAME) holds. Only for a
+// "NAME.tmp-XXXXXX" (six letters or digits) where ours(NAME) holds. Only for a
 // directory no other save can be running in (its lock held). Returns the
 // names removed; a file that cannot be removed is left.
 std::vector<std::string> RemoveStaleTemporaries(const std::string& directory,

@@ -35,6 +35,14 @@ RigServer::~RigServer() { clock_.RemoveWakeSource(this); }
 AnswerContext RigServer::Context() const { return {radio_, caps_, info_, dumpState_}; }
 
 void RigServer::Publish(const RadioSnapshot& radio) {
+  // Shown on the air and then off again (unkeyed at the keyboard, say): the
+  // client's keying is over, and its end must not unkey a transmission the
+  // operator keys later.
+  if (keyer_ != 0 && radio_.statusKnown && radio_.transmitting && radio.statusKnown &&
+      !radio.transmitting) {
+    keyer_ = 0;
+    txTimerArmed_ = false;
+  }
   radio_ = radio;
   // Unkeyed meanwhile (at the keyboard, say): a later transmission is not the
   // client's to time out. The grace covers a model not yet showing the "T 1".

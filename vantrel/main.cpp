@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A save cut short by SIGKILL or a power loss leaves its temporary file
-  // ("NAME.MRY.XXXXXX") beside the memory file, which is intact: with the
+  // ("NAME.MRY.tmp-XXXXXX") beside the memory file, which is intact: with the
   // lock held no save of ours is running, so those are removed.
   common::RemoveStaleTemporaries(".", [](std::string_view name) {
     if (name.size() <= 4) return false;

@@ -145,6 +145,15 @@ TEST_P(NetworkGuard, AClientsKeyingEndsAtTheTransmitTimeOut) {
   EXPECT_TRUE(term().WaitForText("Net TX time-out: RX", 5000)) << term().Screen();
   ASSERT_TRUE(keyer.Send("t\n"));
   EXPECT_EQ(keyer.Read(2, 5000), "0\n");
+  // The notice stays whole once the status display has shown the unkey
+  // (ts940ctl: after a poll more; vantrel does not poll an idle set).
+  ASSERT_TRUE(WaitUntil([&] { return Query("t\n") == "0\n"; }, 5000));
+  if (GetParam().model == std::string("ts940")) {
+    const std::size_t shown = radio().Received().size();
+    ASSERT_TRUE(radio().WaitForReceived(
+        [&](const std::string& r) { return r.find("IF;", shown) != std::string::npos; }, 5000));
+  }
+  EXPECT_TRUE(term().WaitForText("Net TX time-out: RX", 2000)) << term().Screen();
 }
 
 // vantrel steps the offset as INCR does, 10 Hz a step, at the pace of the line.

@@ -284,6 +284,32 @@ TEST_F(RigServerTest, NoTimeOutWhenOffOrOnceTheTransmitterWasUnkeyedElsewhere) {
   }
 }
 
+TEST_F(RigServerTest, AClientsKeyingUnkeyedAtTheKeyboardIsNoLongerTheClients) {
+  Start();
+  auto shown = [&](bool on) {
+    RadioSnapshot r = server_->radio();
+    r.transmitting = on;
+    server_->Publish(r);
+  };
+  {
+    LoopbackClient keyer(port_);
+    keyer.Send("T 1\n");
+    ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+    EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
+    EXPECT_EQ(Answer(keyer, 7), "RPRT 0\n");
+    shown(true);
+    // The operator unkeys at once, then keys at the keyboard.
+    shown(false);
+    EXPECT_FALSE(server_->KeyedByClient());
+    shown(true);
+  }
+  // The client's end does not unkey the operator's transmission.
+  ASSERT_TRUE(ServeUntil([&] { return server_->ClientCount() == 0; }));
+  Serve(50);
+  EXPECT_FALSE(server_->HasRequest());
+  EXPECT_FALSE(server_->KeyedByClient());
+}
+
 }  // namespace
 }  // namespace hamlib_net
 

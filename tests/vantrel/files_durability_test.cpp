@@ -49,13 +49,13 @@ class Durability : public OpsScenario {
     }
     return false;
   }
-  // The temporary file of a whole-file save of `name` ("name.XXXXXX") was
+  // The temporary file of a whole-file save of `name` ("name.tmp-XXXXXX") was
   // synced while it still had that name.
   static bool SyncedBeforeRename(const std::string& name) {
     std::lock_guard<std::mutex> lock(gSyncedMutex);
     for (const auto& path : gSynced) {
       const std::string file = path.substr(path.rfind('/') + 1);
-      if (file.size() == name.size() + 7 && file.compare(0, name.size() + 1, name + ".") == 0) return true;
+      if (file.size() == name.size() + 11 && file.compare(0, name.size() + 5, name + ".tmp-") == 0) return true;
     }
     return false;
   }

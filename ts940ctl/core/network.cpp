@@ -171,7 +171,7 @@ void Ts940Ctl::ShowServerNotices() {
   std::string text = notices.back();
   text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
   SetColor(common::ColorRole::kNotice);
-  PrintAt(12, 20, text);
+  PrintAt(12, 30, text);  // clear of the mode column (rows 7-12, columns 22-28)
   SetColor(common::ColorRole::kNormal);
 }
 

@@ -210,7 +210,7 @@ class Ts940Ctl {
   // the program ends, on whatever way it ends.
   void UnkeyForExit();
   // What the server did by itself (an HTTP connection refused, a transmit
-  // time-out), shown on row 12 in the status box; not over an open prompt.
+  // time-out), shown on row 12 in the status box, right of the mode column; not over an open prompt.
   void ShowServerNotices();
   hamlib_net::RigError MoveOffset(int hz);
   hamlib_net::RigError SwitchOffset(bool rit, int hz);

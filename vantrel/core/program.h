@@ -154,7 +154,8 @@ class Vantrel {
   // Before the program ends: a transmitter a client keyed is unkeyed.
   void UnkeyForClients();
   // What the server did by itself (an HTTP connection refused, a transmit
-  // time-out), shown in the status box under the increment line.
+  // time-out), shown in the status box under the increment line while that
+  // row is free, and kept there when the status is drawn again.
   void ShowServerNotices();
 
   // --- ui/main_screen.cpp ---
@@ -340,6 +341,7 @@ class Vantrel {
   bool operationOpen_ = false;  // a pull-down operation waits for keys
   bool externalRunning_ = false;  // LOG or CNTL has the terminal
   bool startWaits_ = false;     // the start-up waits for its key, the link idle and reports off
+  std::string serverNotice_;  // the server's last notice, drawn again over status redraws
   bool linkLive_ = false;       // a status update read the transceiver since the link was lost
   // Sets carried out that wait for the status update of their report.
   struct AwaitedSet {

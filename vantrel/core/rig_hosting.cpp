@@ -274,11 +274,18 @@ RigError Vantrel::CarryOut(const hamlib_net::SetRequest& request) {
 void Vantrel::ShowServerNotices() {
   if (options_.server == nullptr) return;
   const std::vector<std::string> notices = options_.server->TakeNotices();
-  if (notices.empty()) return;
-  std::string text = notices.back();
-  text.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
-  p_.screen.Beep();
-  p_.screen.PrintAt(8, 23, text);
+  if (!notices.empty()) {
+    serverNotice_ = notices.back();
+    serverNotice_.resize(hamlib_net::RigServer::kNoticeWidth, ' ');
+    p_.screen.Beep();
+  }
+  // Row 8 is free with three labelled lines; a status redraw blanks it (the
+  // time-out's own unkey brings one at once), so the notice is drawn again.
+  if (serverNotice_.empty() || externalRunning_ || display_.LabelledLines() != 3) return;
+  const int row = p_.screen.CursorRow();
+  const int column = p_.screen.CursorCol();
+  p_.screen.PrintAt(8, 23, serverNotice_);
+  p_.screen.Locate(row, column);
 }
 
 void Vantrel::UnkeyForClients() {
