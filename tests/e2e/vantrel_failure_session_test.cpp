@@ -82,6 +82,8 @@ TEST(VantrelFailureSession, LogThatCannotBeRunLeavesTheShellMessageUntilAKey) {
   term.Send(" ");
   ASSERT_TRUE(term.WaitForText("Press any key to continue . . .", 10000)) << term.Screen();
   EXPECT_FALSE(term.ScreenContains("LOG: not found")) << term.Screen();
+  // The menu keys start nothing at the restart's title, so they are not shown.
+  EXPECT_FALSE(term.ScreenContains("1SELECT")) << term.Screen();
   term.Send(" ");
   ASSERT_TRUE(term.WaitForText("1SELECT", 5000)) << term.Screen();
 

@@ -245,6 +245,9 @@ void Vantrel::ProgramStart() {
     configFile_.Write(1, ConfigRecord(configName_, configPort_));
   }
   p_.screen.Clear();
+  // The menu keys show again with the main screen: until then they start
+  // nothing (a restart after LOG, CNTL or the I/O Error box).
+  p_.screen.SetLabelLineVisible(false);
   OpenConfig();
   const bool portStored = configPort_ == "1" || configPort_ == "2";
   // A device from the command line needs no port: the prompt is left for a
