@@ -76,7 +76,8 @@ void WriteWholeOutput(const std::string& name, std::string_view contents) {
 void WriteNewFileAtomically(const std::string& name, std::string_view contents) {
   const std::size_t slash = name.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  std::string temp = name + ".XXXXXX";
+  // ".tmp-" marks the file as the program's own, for RemoveStaleTemporaries.
+  std::string temp = name + ".tmp-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw FileError(name, errno);
   const mode_t mask = ::umask(0);
