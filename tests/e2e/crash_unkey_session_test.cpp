@@ -12,6 +12,7 @@
 
 #include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/serving_session.h"
 
 namespace e2e {
 namespace {
@@ -38,37 +39,7 @@ class CrashUnkeySession : public ::testing::TestWithParam<Case> {
 
   void Start(const std::string& program) {
     vantrel_ = program == "vantrel";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      session_ = std::make_unique<ProgramSession>();
-      if (vantrel_) {
-        WriteFile("vantrel.def", "DEFAULT.MRY 1");
-        WriteFile("DEFAULT.MRY", std::string(110 * 17, ' '));
-      }
-      port_ = FreeLoopbackPort();
-      ASSERT_TRUE(session_->Start({BinPath(program), "--listen", "127.0.0.1:" + std::to_string(port_)},
-                                  vantrel_ ? "ts440" : "ts940"))
-          << session_->error();
-      const char* greeting = vantrel_ ? "Press any key" : "Hit any key";
-      term().WaitFor([&] { return term().ScreenContains(greeting) || !term().Running(); }, 10000);
-      if (term().Running()) break;  // else the port was taken meanwhile
-    }
-    ASSERT_TRUE(term().Running()) << term().Output();
-    term().Send(" ");
-    ASSERT_TRUE(term().WaitForText("14.195.00", 5000)) << term().Screen();
-    // The server takes sets once the program has read the transceiver.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          LoopbackClient client(port_);
-          return client.connected() && client.Send("f\n") && client.Read(9, 1000) == "14195000\n";
-        },
-        5000));
-  }
-
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    FILE* f = std::fopen(session_->workDir().File(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(StartServing(session_, port_, program));
   }
 
   // The simulator's transmit digit from its IF report, asked on the device

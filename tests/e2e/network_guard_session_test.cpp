@@ -13,6 +13,7 @@
 #include "tests/e2e/support/background_process.h"
 #include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/serving_session.h"
 
 namespace e2e {
 namespace {
@@ -38,24 +39,7 @@ const Program kTs940ctl{"ts940ctl", "ts940", "Hit any key", " ", "14.195.00"};
 class NetworkGuard : public ::testing::TestWithParam<Program> {
  protected:
   void Start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& simArgs = {}) {
-    const Program& p = GetParam();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      session_ = std::make_unique<ProgramSession>();
-      // vantrel: the memory file is there already, so the start reads no channels.
-      WriteBytes(session_->workDir().File("vantrel.def"), "DEFAULT.MRY 1");
-      WriteBytes(session_->workDir().File("DEFAULT.MRY"), std::string(110 * 17, ' '));
-      port_ = FreeLoopbackPort();
-      std::vector<std::string> argv = {BinPath(p.name), "--listen", "127.0.0.1:" + std::to_string(port_)};
-      argv.insert(argv.end(), extra.begin(), extra.end());
-      ASSERT_TRUE(session_->Start(argv, p.model, simArgs)) << session_->error();
-      ASSERT_TRUE(term().WaitFor([&] { return term().ScreenContains(p.started) || !term().Running(); }, 10000))
-          << term().Screen();
-      if (term().Running()) break;  // else the port was taken meanwhile
-    }
-    term().Send(p.key);
-    ASSERT_TRUE(term().WaitForText(p.readout, 5000)) << term().Screen();
-    // The server answers once the first status has come in.
-    ASSERT_TRUE(WaitUntil([&] { return Query("f\n") == "14195000\n"; }, 5000));
+    ASSERT_TRUE(StartServing(session_, port_, GetParam().name, extra, simArgs));
   }
   void TearDown() override {
     if (!session_ || !term().Running()) return;

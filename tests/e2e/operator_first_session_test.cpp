@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/e2e/support/background_process.h"
-#include "tests/e2e/support/loopback_client.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/serving_session.h"
 
 namespace e2e {
 namespace {
@@ -23,37 +23,7 @@ class OperatorFirstSession : public ::testing::Test {
   }
 
   void Start(const std::string& program) {
-    const bool vantrel = program == "vantrel";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      session_ = std::make_unique<ProgramSession>();
-      if (vantrel) {
-        WriteFile("vantrel.def", "DEFAULT.MRY 1");
-        WriteFile("DEFAULT.MRY", std::string(110 * 17, ' '));
-      }
-      port_ = FreeLoopbackPort();
-      ASSERT_TRUE(session_->Start({BinPath(program), "--listen", "127.0.0.1:" + std::to_string(port_)},
-                                  vantrel ? "ts440" : "ts940", {"--pace"}))
-          << session_->error();
-      const char* greeting = vantrel ? "Press any key" : "Hit any key";
-      term().WaitFor([&] { return term().ScreenContains(greeting) || !term().Running(); }, 10000);
-      if (term().Running()) break;  // else the port was taken meanwhile
-    }
-    ASSERT_TRUE(term().Running()) << term().Output();
-    term().Send(" ");
-    ASSERT_TRUE(term().WaitForText("14.195.00", 5000)) << term().Screen();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          LoopbackClient client(port_);
-          return client.connected() && client.Send("f\n") && client.Read(9, 1000) == "14195000\n";
-        },
-        5000));
-  }
-
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    FILE* f = std::fopen(session_->workDir().File(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(StartServing(session_, port_, program, {}, {"--pace"}));
   }
 
   // `clients` rigctl processes, each sending the sets `a` and `b` in turn,
