@@ -89,11 +89,15 @@ TEST_P(CrashUnkeySession, AFatalSignalUnkeysTheTransmitterItLeavesKeyed) {
   ASSERT_EQ(::kill(term().pid(), c.signal), 0);
   ASSERT_TRUE(term().WaitExit(5000)) << term().Screen();
   EXPECT_EQ(term().ExitStatus(), 128 + c.signal);
-  const std::string after = radio.Received().substr(mark);
   if (c.keyer == Keyer::kNobody) {
+    const std::string after = radio.Received().substr(mark);
     EXPECT_EQ(after.find("RX;"), std::string::npos) << after;
   } else {
-    EXPECT_NE(after.find(vantrel_ ? "RX;" : "RX;\r"), std::string::npos) << radio.Log();
+    // What the program wrote as it died may still be on its way to radiosim.
+    const std::string unkey = vantrel_ ? "RX;" : "RX;\r";
+    EXPECT_TRUE(radio.WaitForReceived(
+        [&](const std::string& r) { return r.size() > mark && r.find(unkey, mark) != std::string::npos; }, 5000))
+        << radio.Log();
   }
   EXPECT_EQ(TransmitState(), '0') << radio.Log();
 }
