@@ -90,7 +90,7 @@ namespace {
 
 // One long option of the program as the command line and the configuration
 // file take it.
-struct OptionSpec {
+struct KnownOption {
   std::string name;       // "--device"
   bool takesValue = false;
   std::string valueName;  // what "needs ..." names when the value is missing
@@ -98,8 +98,8 @@ struct OptionSpec {
 
 // Every long option of the program that the configuration file may hold
 // too: the shared ones and the program's own.
-std::vector<OptionSpec> OptionTable(const AppInfo& info) {
-  std::vector<OptionSpec> table = {{"--device", true, "a path"}, {"--sim", false, ""}};
+std::vector<KnownOption> OptionTable(const AppInfo& info) {
+  std::vector<KnownOption> table = {{"--device", true, "a path"}, {"--sim", false, ""}};
   if (info.hasNoHandshake) table.push_back({"--no-handshake", false, ""});
   if (info.hasListen) table.push_back({"--listen", true, "[HOST:]PORT"});
   if (info.hasListen) table.push_back({"--allow", true, "NETWORK/PREFIX"});
@@ -115,7 +115,7 @@ const std::vector<std::string> kConfigSections = {"vantrel", "ts940ctl"};
 // An option as given: on the command line (origin empty) or in the
 // configuration file (origin "PATH:LINE").
 struct Setting {
-  const OptionSpec* spec;
+  const KnownOption* known;
   std::string value;  // a flag's is "yes" or "no"
   std::string origin;
 };
@@ -133,7 +133,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
     std::cerr << info.name << ": " << message << "\n";
     return std::optional<int>(2);
   };
-  const std::vector<OptionSpec> table = OptionTable(info);
+  const std::vector<KnownOption> table = OptionTable(info);
 
   // The command line, read first for --config and --no-config and applied
   // after the file.
@@ -160,10 +160,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       configPath = *value;
       continue;
     }
-    const OptionSpec* matched = nullptr;
-    for (const OptionSpec& spec : table) {
-      if (spec.takesValue ? TakeOption(argc, argv, i, spec.name, value) : arg == spec.name) {
-        matched = &spec;
+    const KnownOption* matched = nullptr;
+    for (const KnownOption& known : table) {
+      if (known.takesValue ? TakeOption(argc, argv, i, known.name, value) : arg == known.name) {
+        matched = &known;
         break;
       }
     }
@@ -184,19 +184,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
     if (!section.ok()) return badConfig(section.error);
     for (const ConfigEntry& entry : section.entries) {
       const std::string origin = path + ":" + std::to_string(entry.line);
-      auto spec = std::find_if(table.begin(), table.end(),
-                               [&](const OptionSpec& s) { return s.name == "--" + entry.key; });
-      if (spec == table.end()) {
+      auto known = std::find_if(table.begin(), table.end(),
+                               [&](const KnownOption& s) { return s.name == "--" + entry.key; });
+      if (known == table.end()) {
         return badConfig(origin + ": unknown key '" + entry.key + "' in [" + info.name + "]");
       }
-      if (spec->takesValue) {
-        if (entry.value.empty()) return badConfig(origin + ": " + entry.key + " needs " + spec->valueName);
-        settings.push_back({&*spec, entry.value, origin});
+      if (known->takesValue) {
+        if (entry.value.empty()) return badConfig(origin + ": " + entry.key + " needs " + known->valueName);
+        settings.push_back({&*known, entry.value, origin});
         continue;
       }
       const std::optional<bool> on = ParseConfigBool(entry.value);
       if (!on) return badConfig(origin + ": " + entry.key + " takes yes or no, not '" + entry.value + "'");
-      settings.push_back({&*spec, *on ? "yes" : "no", origin});
+      settings.push_back({&*known, *on ? "yes" : "no", origin});
     }
     out.configFile = path;
   }
@@ -205,11 +205,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
   // Applied in order: the file's, then the command line's; the last counts.
   std::string deviceOrigin, simOrigin;
   auto fail = [&](const Setting& s, const std::string& message) {
-    if (s.origin.empty()) return bad("option " + s.spec->name + " " + message);
-    return badConfig(s.origin + ": " + s.spec->name.substr(2) + " " + message);
+    if (s.origin.empty()) return bad("option " + s.known->name + " " + message);
+    return badConfig(s.origin + ": " + s.known->name.substr(2) + " " + message);
   };
   for (const Setting& s : settings) {
-    const std::string& name = s.spec->name;
+    const std::string& name = s.known->name;
     const bool on = s.value == "yes";
     if (name == "--device") {
       out.device = s.value;
@@ -238,7 +238,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const AppInfo& info, 
       out.allow.push_back(*parsed);
     } else if (name == "--trace") {
       out.trace = s.value;
-    } else if (s.spec->takesValue) {
+    } else if (s.known->takesValue) {
       out.values[name] = s.value;
     } else {
       out.flags[name] = on;
