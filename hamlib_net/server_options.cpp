@@ -1,6 +1,7 @@
 #include "hamlib_net/server_options.h"
 
 #include <cctype>
+#include <iostream>
 
 namespace hamlib_net {
 
@@ -28,6 +29,25 @@ std::optional<std::int64_t> ParseTxTimeout(std::string_view text, std::string& e
     return std::nullopt;
   }
   return seconds * 1000;
+}
+
+common::ValueOption TxTimeoutOption() {
+  return {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
+          kDefaultTxTimeoutSeconds};
+}
+
+std::optional<int> TakeTxTimeout(const common::AppOptions& opts, std::int64_t& ms) {
+  const auto found = opts.values.find("--tx-timeout");
+  const std::string text = found == opts.values.end() ? kDefaultTxTimeoutSeconds : found->second;
+  std::string error;
+  const std::optional<std::int64_t> parsed = ParseTxTimeout(text, error);
+  if (parsed) {
+    ms = *parsed;
+    return std::nullopt;
+  }
+  std::cerr << opts.programName << ": option --tx-timeout " << text << ": " << error << "\nTry '"
+            << opts.programName << " --help'.\n";
+  return 2;
 }
 
 }  // namespace hamlib_net

@@ -16,17 +16,11 @@ int main(int argc, char** argv) {
                        "/dev/ttyS0", true, true};
   info.valueOptions = {{"--save-memory", "FILE", "read the 40 memory channels into a CHIRP CSV file (- stdout)", ""},
                        {"--load-memory", "FILE", "write and verify the channels of a CHIRP CSV file (- stdin)", ""},
-                       {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
-                        hamlib_net::kDefaultTxTimeoutSeconds}};
+                       hamlib_net::TxTimeoutOption()};
   common::AppOptions opts;
   if (auto rc = common::ParseCommandLine(argc, argv, info, opts)) return *rc;
-  std::string timeoutError;
-  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
-  if (!txTimeoutMs) {
-    std::fprintf(stderr, "ts940ctl: option --tx-timeout %s: %s\nTry 'ts940ctl --help'.\n", opts.values["--tx-timeout"].c_str(),
-                 timeoutError.c_str());
-    return 2;
-  }
+  std::int64_t txTimeoutMs = 0;
+  if (auto rc = hamlib_net::TakeTxTimeout(opts, txTimeoutMs)) return *rc;
   // The memory backup runs without the full screen.
   if (auto rc = ts940ctl::RunMemoryBatch(opts)) return *rc;
   // The server's port is bound before the terminal is taken: a port that
@@ -54,7 +48,7 @@ int main(int argc, char** argv) {
     if (listener) {
       hamlib_net::RigServerOptions serverOptions;
       serverOptions.serverName = "ts940ctl " PROJECT_VERSION;
-      serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.txTimeoutMs = txTimeoutMs;
       serverOptions.allow = opts.allow;
       serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts940sCaps(), serverOptions);

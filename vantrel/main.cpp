@@ -20,20 +20,14 @@ int main(int argc, char** argv) {
                        "/dev/ttyS0 or /dev/ttyS1, from the port stored in vantrel.def", false, true};
   info.valueOptions = {{"--log-command", "CMD", "command line that F7 (LOG) runs (default: LOG)", "LOG"},
                        {"--cntl-command", "CMD", "command line that F8 (CNTL) runs (default: CNTL)", "CNTL"},
-                       {"--tx-timeout", "SECONDS", "unkey a client's keying after SECONDS (default: 180, 0: never)",
-                        hamlib_net::kDefaultTxTimeoutSeconds}};
+                       hamlib_net::TxTimeoutOption()};
   info.extraUsage = vantrel::kMemoryCsvUsage;
   // The memory file conversions run without the full screen and the radio.
   if (auto code = vantrel::RunMemoryCsvCommand(argc, argv, info)) return *code;
   common::AppOptions opts;
   if (auto code = common::ParseCommandLine(argc, argv, info, opts)) return *code;
-  std::string timeoutError;
-  const auto txTimeoutMs = hamlib_net::ParseTxTimeout(opts.values["--tx-timeout"], timeoutError);
-  if (!txTimeoutMs) {
-    std::fprintf(stderr, "vantrel: option --tx-timeout %s: %s\nTry 'vantrel --help'.\n", opts.values["--tx-timeout"].c_str(),
-                 timeoutError.c_str());
-    return 2;
-  }
+  std::int64_t txTimeoutMs = 0;
+  if (auto rc = hamlib_net::TakeTxTimeout(opts, txTimeoutMs)) return *rc;
 
   // One vantrel per directory, or their memory files would overwrite each
   // other's edits. The lock on the configuration is held until the program
@@ -80,7 +74,7 @@ int main(int argc, char** argv) {
       // Long enough for the longest offset change INCR steps (-1.27 to +1.27
       // kHz: 254 steps of some 30 ms each), on a busy machine too.
       serverOptions.setTimeoutMs = 12000;
-      serverOptions.txTimeoutMs = *txTimeoutMs;
+      serverOptions.txTimeoutMs = txTimeoutMs;
       serverOptions.allow = opts.allow;
       serverOptions.trace = trace.get();
       server.emplace(platform.clock, std::move(*listener), hamlib_net::Ts440sCaps(), serverOptions);
