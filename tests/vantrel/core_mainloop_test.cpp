@@ -47,30 +47,48 @@ TEST_F(MainLoopTest, SeveralPressesOfATrappedKeyCountOnce) {
   EXPECT_EQ(memory().page, 55);
 }
 
-// A key pressed while a status update waits for an answer runs once that
-// exchange is over, before the update's next one; the update then reads
-// the rest.
-TEST_F(MainLoopTest, KeysPressedDuringAStatusUpdateRunBetweenItsExchanges) {
+// A key pressed while a status update waits for an answer runs at once:
+// its command goes out while the answer is on its way. That answer may be
+// older than what the command made, so it is dropped and asked for again;
+// the update then reads the rest.
+TEST_F(MainLoopTest, KeysPressedWhileAStatusAnswerArrivesRunAtOnce) {
   StartToMainScreen();
   SetSilent(true);
   ClearWritten();
   vp.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0'));
   ASSERT_TRUE(RunUntil([&] { return Written() == "fa;"; }, 1000));
-  // Cursor right and M TOG while the update waits for its answers.
+  // Cursor right and M TOG while the update waits for its answer.
   Key(common::ExtendedKey(common::scan::kRight));
   FunctionKey(9);
-  RunFor(10);
-  EXPECT_EQ(memory().page, 0) << "an action ran inside an exchange";
-  EXPECT_EQ(Written(), "fa;");
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;" && memory().page == 55; }, 50)) << Written();
+  // The answer asked before "ru;": dropped, and "fa;" asked again.
+  vp.serial.Inject(VfoAnswer('A', 14000000));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fa;"; }, 1000)) << Written();
   vp.serial.Inject(VfoAnswer('A', 14195000));
-  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fb;"; }, 1000)) << Written();
-  EXPECT_EQ(memory().page, 55) << "M TOG was lost";
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fa;fb;"; }, 1000)) << Written();
   vp.serial.Inject(VfoAnswer('B', 7050000));
-  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fb;mr0000;"; }, 1000)) << Written();
+  ASSERT_TRUE(RunUntil([&] { return Written() == "fa;ru;fa;fb;mr0000;"; }, 1000)) << Written();
   vp.serial.Inject(MemoryAnswer(0, 0, 1830000, 3));
   RunFor(100);
-  EXPECT_EQ(Written(), "fa;ru;fb;mr0000;");
+  EXPECT_EQ(Written(), "fa;ru;fa;fb;mr0000;");
+  EXPECT_EQ(Text(3, 5, 9), "14.195.00") << "the answer older than the key's command was used";
   EXPECT_FALSE(app().keyboard().KeyWaiting()) << "a key was typed as its label";
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+}
+
+// The same while the report that starts an update is still arriving: the
+// key goes first, and the update reads the report once it is whole.
+TEST_F(MainLoopTest, KeysPressedWhileAReportArrivesRunAtOnce) {
+  StartToMainScreen();
+  SetSilent(true);
+  ClearWritten();
+  const std::string report = IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0');
+  vp.serial.Inject(report.substr(0, 20));
+  RunFor(5);
+  Key(common::ExtendedKey(common::scan::kRight));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "ru;"; }, 50)) << Written();
+  vp.serial.Inject(report.substr(20));
+  ASSERT_TRUE(RunUntil([&] { return Written() == "ru;fa;"; }, 1000)) << Written();
   EXPECT_FALSE(ScreenHas("I/O Error"));
 }
 

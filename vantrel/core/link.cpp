@@ -84,6 +84,7 @@ void Link::Open(const std::string& device) {
 
 void Link::Close() {
   if (p_.serial.IsOpen()) p_.serial.Close();
+  query_.reset();
   serialTrap_ = common::TrapState::kOff;
   updatePending_ = false;
   serialSeen_ = 0;
@@ -134,7 +135,7 @@ void Link::LoseDevice(const common::SerialError& error) {
 
 std::size_t Link::SerialWaiting() {
   std::size_t waiting = 0;
-  if (!answerAwaited_) {
+  if (!query_) {
     // Between exchanges only a report can come: noise is dropped before it
     // can mark a status update.
     TakeSerialInput();
@@ -149,7 +150,9 @@ std::size_t Link::SerialWaiting() {
   }
   std::size_t n = inbox_.size() + waiting;
   if (n != serialSeen_) {
-    if (serialTrap_ != common::TrapState::kOff) updatePending_ = true;
+    // An awaited answer is no report: reports that come with it are kept
+    // and ask for the update themselves.
+    if (serialTrap_ != common::TrapState::kOff && !query_) updatePending_ = true;
     serialSeen_ = n;
   }
   return n;
@@ -200,6 +203,7 @@ void Link::DiscardSerialInput() {
 void Link::SendPlain(std::string_view command) {
   try {
     if (p_.serial.IsOpen()) {
+      if (query_) query_->overtaken = true;
       p_.serial.Write(command);
       lineFreeAtMs_ = std::max(lineFreeAtMs_, p_.clock.NowMs()) + LineTimeMs(command.size());
     }
@@ -234,15 +238,26 @@ void Link::SendWithLineEnd(std::string_view command) {
 }
 
 std::string Link::Exchange(std::string_view command, std::size_t length) {
+  Query(command, length);
+  return AwaitAnswer({}).answer;
+}
+
+void Link::Query(std::string_view command, std::size_t length) {
+  DropOutstandingAnswer();
   DiscardSerialInput();
   SendPlain(command);
-  // While the answer is awaited, serial input stays at the port until the
-  // loop below takes it.
-  struct Awaiting {
-    bool& flag;
-    explicit Awaiting(bool& f) : flag(f) { flag = true; }
-    ~Awaiting() { flag = false; }
-  } awaiting(answerAwaited_);
+  // While the answer is awaited, serial input stays at the port until
+  // AwaitAnswer takes it.
+  query_ = Outstanding{length, p_.clock.NowMs() + kGuardMs};
+}
+
+void Link::DropOutstandingAnswer() {
+  if (query_) AwaitAnswer({});
+}
+
+Link::QueryOutcome Link::AwaitAnswer(const std::function<bool()>& giveWay) {
+  if (!query_) return {QueryOutcome::kOvertaken, {}};
+  const std::size_t length = query_->length;
   // The view hears of the end of the wait however it ends.
   struct Viewed {
     AnswerWaitView* view;
@@ -250,8 +265,8 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
       if (view) view->Ended();
     }
   } viewed{waitView_};
-  const std::int64_t start = p_.clock.NowMs();
-  const std::int64_t guard = start + kGuardMs;
+  const std::int64_t guard = query_->guardMs;
+  const std::int64_t start = guard - kGuardMs;
   for (;;) {
     TakeSerialInput();
     while (auto message = NextMessage(inbox_)) {
@@ -265,15 +280,18 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
       }
       // The answer is read from the end of the message: noise in front of
       // it is dropped; a shorter fragment is dropped whole.
-      const std::string answer = Tail(*message, length);
+      std::string answer = Tail(*message, length);
       if (answer.size() == length) {
         if (!Usable(answer)) {
           ++garbledDropped_;  // not an answer: the guard goes on
           continue;
         }
         if (message->size() > length) noiseDropped_ += message->size() - length;
+        const bool overtaken = query_->overtaken;
+        query_.reset();
         SerialWaiting();
-        return answer;
+        if (overtaken) return {QueryOutcome::kOvertaken, {}};
+        return {QueryOutcome::kAnswered, std::move(answer)};
       }
     }
     // The messages taken are counted here, so that Wait ends early only
@@ -281,6 +299,7 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
     SerialWaiting();
     const std::int64_t now = p_.clock.NowMs();
     if (now >= guard) TimeOut();
+    if (giveWay && giveWay()) return {QueryOutcome::kGaveWay, {}};
     if (viewed.view) {
       viewed.view->Waited(now - start, kGuardMs);
       Wait(std::min(guard, now + kWaitViewStepMs));
@@ -290,7 +309,9 @@ std::string Link::Exchange(std::string_view command, std::size_t length) {
   }
 }
 
-std::optional<kenwood::IfReport> Link::AwaitReport() {
+std::optional<kenwood::IfReport> Link::AwaitReport(const std::function<bool()>& giveWay, bool* gaveWay) {
+  if (gaveWay) *gaveWay = false;
+  DropOutstandingAnswer();
   // Noise or a garbled report dropped meanwhile means that the transceiver
   // (or the line) did send something.
   const std::uint64_t droppedBefore = noiseDropped_ + garbledDropped_;
@@ -309,6 +330,10 @@ std::optional<kenwood::IfReport> Link::AwaitReport() {
     const bool dropped = noiseDropped_ + garbledDropped_ != droppedBefore;
     if (dropped && (inbox_.empty() || p_.clock.NowMs() >= guard)) return std::nullopt;
     if (p_.clock.NowMs() >= guard) TimeOut();
+    if (giveWay && giveWay()) {
+      if (gaveWay) *gaveWay = true;
+      return std::nullopt;
+    }
     Wait(guard);
   }
 }
@@ -318,6 +343,7 @@ void Link::TimeOut() {
   inbox_.clear();
   SerialWaiting();
   keptReport_.reset();
+  query_.reset();
   if (!closedBy_.empty()) {
     p_.serial.NoteFailure("connection closed by " + closedBy_);
     throw LinkFailure("connection closed by " + closedBy_, closedBy_);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,23 @@ class Link {
   // sends meanwhile are kept for the next status update. Throws LinkFailure
   // when none comes within the guard.
   std::string Exchange(std::string_view command, std::size_t length);
+
+  // The same exchange in two halves, so that a key typed while the answer
+  // arrives is served meanwhile: Query sends the command, AwaitAnswer waits
+  // for its answer unless giveWay() holds first (the query stays
+  // outstanding then, under the guard that started with it). A command
+  // sent while the query is outstanding overtakes it: the answer may no
+  // longer show the transceiver's state, so it is taken off the line and
+  // dropped, and the caller asks again. Any other exchange, report wait or
+  // close first takes an outstanding answer off the line and drops it
+  // (overtaken too). Throws LinkFailure as Exchange does.
+  void Query(std::string_view command, std::size_t length);
+  struct QueryOutcome {
+    enum Kind { kAnswered, kGaveWay, kOvertaken } kind;
+    std::string answer;  // kAnswered
+  };
+  QueryOutcome AwaitAnswer(const std::function<bool()>& giveWay);
+  bool QueryOutstanding() const { return query_.has_value(); }
   // The same, the answer read by the library: kenwood::IfReport,
   // VfoFrequency or MemoryRecord (Exchange returns only answers that read).
   template <class Message>
@@ -92,9 +110,10 @@ class Link {
     return *Message::Parse(Exchange(command, Message::kLength));
   }
   // The next IF report, one kept during an exchange first; none when only
-  // line noise or a garbled report came. Throws LinkFailure when nothing at
-  // all comes within the guard.
-  std::optional<kenwood::IfReport> AwaitReport();
+  // line noise or a garbled report came, or when giveWay() held before a
+  // report was whole (gaveWay set then: the rest of it stays at the port).
+  // Throws LinkFailure when nothing at all comes within the guard.
+  std::optional<kenwood::IfReport> AwaitReport(const std::function<bool()>& giveWay = {}, bool* gaveWay = nullptr);
 
   // While an exchange waits for its answer, `view` (none: nullptr) is told
   // about it every tenth of a second; it is not owned.
@@ -147,7 +166,15 @@ class Link {
   // awaited.
   std::string inbox_;
   std::optional<kenwood::IfReport> keptReport_;
-  bool answerAwaited_ = false;  // Exchange is waiting for its answer
+  // The query whose answer is still to come, if any.
+  struct Outstanding {
+    std::size_t length;
+    std::int64_t guardMs;
+    bool overtaken = false;  // a command was sent after it
+  };
+  std::optional<Outstanding> query_;
+  // Takes the answer of an outstanding query off the line and drops it.
+  void DropOutstandingAnswer();
   AnswerWaitView* waitView_ = nullptr;
   std::uint64_t garbledDropped_ = 0;
   std::uint64_t noiseDropped_ = 0;

@@ -99,13 +99,29 @@ class Vantrel {
   void StatusUpdate(bool draw = true);
   // The rest of an update that gave way to a key.
   void ResumeStatusUpdate(bool draw);
+  // A status update in steps: the report awaited (or asked for with "if;"),
+  // then the answers it leads to, one exchange each. It gives way to a key
+  // between its steps and while an answer arrives, and is owed meanwhile.
   struct OwedStatus {
-    kenwood::IfReport report;
-    RadioModel::Change change;
-    int step;  // the next answer to read
+    enum class Stage { kReport, kReadBack, kAnswers };
+    Stage stage = Stage::kAnswers;
+    kenwood::IfReport report{};  // kAnswers: the report read
+    RadioModel::Change change{};
+    int step = 0;        // kAnswers: the next answer to read
+    bool asked = false;  // the step's query is on its way
+    // kReadBack: the rest is read only when the answer differs from the
+    // last report.
+    bool onlyWhenChanged = false;
+    // The awaited sets overdue by then are answered when the update ends.
+    std::optional<std::int64_t> setsDueByMs;
   };
   void HoldKeyTrapsForStatus();
-  void ReadStatus(OwedStatus update, bool draw);
+  // Carries the update on; false when it gave way to a key and is owed.
+  bool ReadStatus(OwedStatus update, bool draw);
+  // The answer to `command` for the owed update, asked again while a
+  // command of the operator's overtakes it; none when it gave way to a key
+  // (the update owed then).
+  std::optional<std::string> StatusAnswer(OwedStatus& update, std::string_view command, std::size_t length, bool draw);
 
   // A change the program made that no report will tell of (the mode of the
   // VFO not in use, split set from memory mode): the layout chosen again,
@@ -115,9 +131,10 @@ class Vantrel {
   // The same for an answer to "if;" asked now (a set that brought no
   // report, a link that has been quiet: onlyWhenChanged, the rest is read
   // only when the answer differs from the last report). Throws LinkFailure.
-  void ReadBack(bool draw, bool onlyWhenChanged = false);
+  // False when it gave way to a key: the rest is owed.
+  bool ReadBack(bool draw, bool onlyWhenChanged = false, std::optional<std::int64_t> setsDueByMs = {});
   // The rest of a status update, for a report in hand.
-  void TakeStatus(const kenwood::IfReport& report, bool draw);
+  bool TakeStatus(const kenwood::IfReport& report, bool draw, std::optional<std::int64_t> setsDueByMs = {});
 
   // --- core/rig_hosting.cpp: the network server's side of the program ---
   // The model to the server: known once a status update has read the

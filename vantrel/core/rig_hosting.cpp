@@ -175,16 +175,20 @@ void Vantrel::FinishShownSets() {
 }
 
 void Vantrel::FinishOverdueSets(bool draw) {
+  // An update that gave way to a key answers the sets it shows when it
+  // ends; the sets still overdue then are asked for at the next pass.
+  if (statusOwed_) return;
   const std::int64_t now = p_.clock.NowMs();
   const bool overdue = std::ranges::any_of(awaitedSets_, [&](const AwaitedSet& set) { return set.deadlineMs <= now; });
   if (!overdue) return;
   // The answer says what the transceiver made of the set: it is asked. With
   // its reports off (a pull-down open) the model waits for the report that
-  // follows; the server is shown the answers.
+  // follows; the server is shown the answers. A read-back that gives way to
+  // a key answers the sets overdue now when it ends.
   if (operationOpen_ || startWaits_) {
     PublishAsked();
-  } else {
-    ReadBack(draw);
+  } else if (!ReadBack(draw, false, now)) {
+    return;
   }
   FinishAwaitedSets([&](const AwaitedSet& set) { return set.deadlineMs <= now; }, RigError::kOk);
 }

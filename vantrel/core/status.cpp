@@ -11,22 +11,22 @@ namespace vantrel {
 void Vantrel::StatusUpdate(bool draw) {
   statusOwed_.reset();
   HoldKeyTrapsForStatus();
-  const std::optional<kenwood::IfReport> report = link_.AwaitReport();
-  if (!report) return;  // line noise, no report
-  TakeStatus(*report, draw);
+  OwedStatus update;
+  update.stage = OwedStatus::Stage::kReport;
+  ReadStatus(update, draw);
 }
 
-void Vantrel::ReadBack(bool draw, bool onlyWhenChanged) {
+bool Vantrel::ReadBack(bool draw, bool onlyWhenChanged, std::optional<std::int64_t> setsDueByMs) {
   statusOwed_.reset();
   HoldKeyTrapsForStatus();
-  const kenwood::IfReport status = link_.Ask<kenwood::IfReport>("if;");
-  // The VFO not in use changes only by a command: a report like the last
-  // one leaves nothing to read.
-  if (onlyWhenChanged && model_.lastReport == status) return;
-  TakeStatus(status, draw);
+  OwedStatus update;
+  update.stage = OwedStatus::Stage::kReadBack;
+  update.onlyWhenChanged = onlyWhenChanged;
+  update.setsDueByMs = setsDueByMs;
+  return ReadStatus(update, draw);
 }
 
-void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
+bool Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw, std::optional<std::int64_t> setsDueByMs) {
   const RadioModel::Change change = model_.TakeReport(status);
   // The report holds the frequency in use: the server's sets that it shows
   // done are answered now, before the other answers are read.
@@ -35,7 +35,11 @@ void Vantrel::TakeStatus(const kenwood::IfReport& status, bool draw) {
     PublishModel();
     FinishShownSets();
   }
-  ReadStatus({status, change, 0}, draw);
+  OwedStatus update;
+  update.report = status;
+  update.change = change;
+  update.setsDueByMs = setsDueByMs;
+  return ReadStatus(update, draw);
 }
 
 void Vantrel::ResumeStatusUpdate(bool draw) {
@@ -53,21 +57,63 @@ void Vantrel::HoldKeyTrapsForStatus() {
   for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
 }
 
-void Vantrel::ReadStatus(OwedStatus update, bool draw) {
+std::optional<std::string> Vantrel::StatusAnswer(OwedStatus& update, std::string_view command, std::size_t length,
+                                                 bool draw) {
+  // Not while LOG or CNTL has the keyboard (`draw` false): no key is served.
+  const std::function<bool()> giveWay = [&] { return draw && OperatorKeyWaiting(); };
+  for (;;) {
+    if (!update.asked) {
+      if (giveWay()) break;
+      link_.Query(command, length);
+      update.asked = true;
+    }
+    Link::QueryOutcome outcome = link_.AwaitAnswer(giveWay);
+    if (outcome.kind == Link::QueryOutcome::kGaveWay) break;
+    update.asked = false;
+    if (outcome.kind == Link::QueryOutcome::kAnswered) return std::move(outcome.answer);
+    // A command went out after the query: its answer may be older than the
+    // state the command made, so the transceiver is asked again.
+  }
+  statusOwed_ = update;
+  return std::nullopt;
+}
+
+bool Vantrel::ReadStatus(OwedStatus update, bool draw) {
+  using Stage = OwedStatus::Stage;
+  if (update.stage == Stage::kReport) {
+    const std::function<bool()> giveWay = [&] { return draw && OperatorKeyWaiting(); };
+    bool gaveWay = false;
+    const std::optional<kenwood::IfReport> report = link_.AwaitReport(giveWay, &gaveWay);
+    if (gaveWay) {
+      // The rest of the report stays at the port for the owed update.
+      statusOwed_ = update;
+      return false;
+    }
+    if (!report) return true;  // line noise, no report
+    return TakeStatus(*report, draw);
+  }
+  if (update.stage == Stage::kReadBack) {
+    const auto answer = StatusAnswer(update, "if;", kenwood::IfReport::kLength, draw);
+    if (!answer) return false;
+    const kenwood::IfReport status = *kenwood::IfReport::Parse(*answer);
+    // The VFO not in use changes only by a command: a report like the last
+    // one leaves nothing to read.
+    if (update.onlyWhenChanged && model_.lastReport == status) return true;
+    return TakeStatus(status, draw, update.setsDueByMs);
+  }
+
   // The answers are read one exchange at a time; a key waiting before the
-  // next one is served first, and the rest is read in a later pass (not
-  // while LOG or CNTL has the keyboard, `draw` false).
+  // next one, or typed while its answer arrives, is served first, and the
+  // rest is read in a later pass.
   constexpr int kSteps = 4;  // "fa;", "fb;", the channel's two halves
   for (; update.step < kSteps; ++update.step) {
-    if (draw && OperatorKeyWaiting()) {
-      statusOwed_ = update;
-      return;
-    }
     if (update.step < 2) {
       // VFO A and VFO B: a line is rebuilt when its answer changed, and the
       // line of the VFO in use also when the report brought a new mode.
       const kenwood::Vfo vfo = update.step == 0 ? kenwood::Vfo::kA : kenwood::Vfo::kB;
-      const auto answer = link_.Ask<kenwood::VfoFrequency>(VfoReadCommand(vfo));
+      const auto text = StatusAnswer(update, VfoReadCommand(vfo), kenwood::VfoFrequency::kLength, draw);
+      if (!text) return false;
+      const auto answer = *kenwood::VfoFrequency::Parse(*text);
       VfoState& state = model_.vfoState(vfo);
       state.hz = answer.hz;
       display_.ShowVfo(static_cast<std::size_t>(vfo), answer, state.mode,
@@ -82,7 +128,9 @@ void Vantrel::ReadStatus(OwedStatus update, bool draw) {
       known.reset();
       break;
     }
-    known = link_.Ask<kenwood::MemoryRecord>(MemoryReadCommand(half, channel));
+    const auto text = StatusAnswer(update, MemoryReadCommand(half, channel), kenwood::MemoryRecord::kLength, draw);
+    if (!text) return false;
+    known = *kenwood::MemoryRecord::Parse(*text);
     display_.ShowMemory(half, channel, *known);
   }
 
@@ -90,10 +138,15 @@ void Vantrel::ReadStatus(OwedStatus update, bool draw) {
   linkLive_ = true;
   PublishModel();
   FinishShownSets();
+  if (update.setsDueByMs) {
+    const std::int64_t due = *update.setsDueByMs;
+    FinishAwaitedSets([&](const AwaitedSet& set) { return set.deadlineMs <= due; }, hamlib_net::RigError::kOk);
+  }
   if (draw) {
     ShowStatus(p_.screen, model_, display_);
     ShowTransmitSign();
   }
+  return true;
 }
 
 void Vantrel::ShowOwnChange() {

@@ -107,7 +107,9 @@ bool Vantrel::MainLoop() {
 
     // The transceiver's reports, then the network server's sets.
     ServeReportsAndSets(true);
-    if (options_.server != nullptr && p_.clock.NowMs() - link_.HeardAtMs() >= kQuietAskMs) ReadBack(true, true);
+    if (options_.server != nullptr && !statusOwed_ && p_.clock.NowMs() - link_.HeardAtMs() >= kQuietAskMs) {
+      ReadBack(true, true);
+    }
 
     // Restart.
     if (shellReturned_) return false;
