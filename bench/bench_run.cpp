@@ -1013,6 +1013,20 @@ std::vector<double> Ts940VfoShown(ProgramPty& p, SerialSim& serial, int n, int& 
   return v;
 }
 
+// How often `command` went from the program to the line in the traffic
+// recorded since chunk `from`, per second of that traffic.
+double CommandsPerSecond(const SerialSim& serial, std::size_t from, const std::string& command) {
+  const auto& t = serial.traffic;
+  if (from >= t.size()) return 0;
+  int count = 0;
+  for (std::size_t i = from; i < t.size(); ++i) {
+    if (!t[i].fromProgram) continue;
+    for (auto at = t[i].bytes.find(command); at != std::string::npos; at = t[i].bytes.find(command, at + 1)) ++count;
+  }
+  const double seconds = static_cast<double>(t.back().us - t[from].us) / 1e6;
+  return seconds > 0 ? count / seconds : 0;
+}
+
 // Key to wire with the network server on, first with no client, then while
 // eight clients send sets back to back: vantrel's offset step ("ru;") beside
 // frequency sets, ts940ctl's VFO key ("FN", and the status display showing
@@ -1037,7 +1051,10 @@ void KeyFlood() {
     if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "vantrel.idle", steps());
     SetFlood flood(kClients, port, "F currVFO 14195000", "F currVFO 14196000");
     RunFor(*p, &serial, 3000);  // the clients connected and sending
+    serial.record = true;
     ReportKeyToWire("keyflood", "vantrel.flood", steps());
+    // The clients are still served meanwhile: their sets on the line.
+    Result("keyflood.vantrel.flood.sets_per_s", CommandsPerSecond(serial, 0, "FA0001419"));
   }
   if (Have("ts940ctl")) {
     ScratchDir dir("bench-ts940");
