@@ -92,6 +92,26 @@ TEST_F(MainLoopTest, KeysPressedWhileAReportArrivesRunAtOnce) {
   EXPECT_FALSE(ScreenHas("I/O Error"));
 }
 
+// Keys typed without a pause put the status update off for half a second
+// at most: then the update is read to its end between two keys. (Each key
+// comes sooner than an answer can.)
+TEST_F(MainLoopTest, KeysWithoutAPausePutTheStatusOffOnlyForAWhile) {
+  StartToMainScreen();
+  ClearWritten();
+  vp.serial.Inject(IfRecord(14195000, "+0000", '0', '0', "00", '2', '0', '0'));
+  constexpr int kPresses = 500;  // one each 3 ms: 1.5 s
+  int endedAfter = 0;
+  for (int i = 0; i < kPresses; ++i) {
+    Key(common::ExtendedKey(i % 2 == 0 ? common::scan::kRight : common::scan::kLeft));
+    RunFor(3);
+    if (endedAfter == 0 && Written().find("mr0000;") != std::string::npos) endedAfter = i + 1;
+  }
+  RunFor(1000);
+  EXPECT_GT(endedAfter, 0) << "the update never ended while keys came";
+  EXPECT_LT(endedAfter, kPresses / 2);
+  EXPECT_FALSE(ScreenHas("I/O Error"));
+}
+
 TEST_F(MainLoopTest, ExternalProgramsRestartOnceWithoutTitle) {
   for (int key : {7, 8}) {
     SCOPED_TRACE(key);

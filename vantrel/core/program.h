@@ -122,6 +122,8 @@ class Vantrel {
   // command of the operator's overtakes it; none when it gave way to a key
   // (the update owed then).
   std::optional<std::string> StatusAnswer(OwedStatus& update, std::string_view command, std::size_t length, bool draw);
+  // Whether the status update gives way to a key now.
+  bool StatusGivesWay(bool draw);
 
   // A change the program made that no report will tell of (the mode of the
   // VFO not in use, split set from memory mode): the layout chosen again,
@@ -368,6 +370,10 @@ class Vantrel {
   };
   std::vector<AwaitedSet> awaitedSets_;
   std::optional<OwedStatus> statusOwed_;  // an update that gave way to a key
+  // Since when keys have put the status update off (none: since one last
+  // ended); after kStatusPutOffMs it no longer gives way until it ends.
+  static constexpr std::int64_t kStatusPutOffMs = 500;
+  std::optional<std::int64_t> statusPutOffSinceMs_;
   // Answers with `result` the awaited sets that `done` picks, and drops them.
   void FinishAwaitedSets(const std::function<bool(const AwaitedSet&)>& done, hamlib_net::RigError result);
   int lastFieldRow_ = 0;        // an operation's messages go below its last field

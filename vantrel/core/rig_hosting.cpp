@@ -95,6 +95,7 @@ void Vantrel::Publish(const RadioModel& model) {
 void Vantrel::LinkLost() {
   linkLive_ = false;
   statusOwed_.reset();
+  statusPutOffSinceMs_.reset();
   PublishModel();
   FinishAwaitedSets([](const AwaitedSet&) { return true; }, RigError::kIo);
 }

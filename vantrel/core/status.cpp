@@ -57,10 +57,20 @@ void Vantrel::HoldKeyTrapsForStatus() {
   for (int n = 1; n <= common::trap::kCount; ++n) keyboard_.SetTrap(n, common::TrapState::kHeld);
 }
 
+bool Vantrel::StatusGivesWay(bool draw) {
+  // Not while LOG or CNTL has the keyboard (`draw` false): no key is served.
+  if (!draw || !OperatorKeyWaiting()) return false;
+  // Keys typed without a pause (a held cursor key) put the status off for
+  // a while only: the server's clients are still told what the transceiver
+  // does, and the sets they wait for are answered.
+  const std::int64_t now = p_.clock.NowMs();
+  if (!statusPutOffSinceMs_) statusPutOffSinceMs_ = now;
+  return now - *statusPutOffSinceMs_ < kStatusPutOffMs;
+}
+
 std::optional<std::string> Vantrel::StatusAnswer(OwedStatus& update, std::string_view command, std::size_t length,
                                                  bool draw) {
-  // Not while LOG or CNTL has the keyboard (`draw` false): no key is served.
-  const std::function<bool()> giveWay = [&] { return draw && OperatorKeyWaiting(); };
+  const std::function<bool()> giveWay = [&] { return StatusGivesWay(draw); };
   for (;;) {
     if (!update.asked) {
       if (giveWay()) break;
@@ -81,7 +91,7 @@ std::optional<std::string> Vantrel::StatusAnswer(OwedStatus& update, std::string
 bool Vantrel::ReadStatus(OwedStatus update, bool draw) {
   using Stage = OwedStatus::Stage;
   if (update.stage == Stage::kReport) {
-    const std::function<bool()> giveWay = [&] { return draw && OperatorKeyWaiting(); };
+    const std::function<bool()> giveWay = [&] { return StatusGivesWay(draw); };
     bool gaveWay = false;
     const std::optional<kenwood::IfReport> report = link_.AwaitReport(giveWay, &gaveWay);
     if (gaveWay) {
@@ -89,7 +99,10 @@ bool Vantrel::ReadStatus(OwedStatus update, bool draw) {
       statusOwed_ = update;
       return false;
     }
-    if (!report) return true;  // line noise, no report
+    if (!report) {  // line noise, no report
+      statusPutOffSinceMs_.reset();
+      return true;
+    }
     return TakeStatus(*report, draw);
   }
   if (update.stage == Stage::kReadBack) {
@@ -98,7 +111,10 @@ bool Vantrel::ReadStatus(OwedStatus update, bool draw) {
     const kenwood::IfReport status = *kenwood::IfReport::Parse(*answer);
     // The VFO not in use changes only by a command: a report like the last
     // one leaves nothing to read.
-    if (update.onlyWhenChanged && model_.lastReport == status) return true;
+    if (update.onlyWhenChanged && model_.lastReport == status) {
+      statusPutOffSinceMs_.reset();
+      return true;
+    }
     return TakeStatus(status, draw, update.setsDueByMs);
   }
 
@@ -134,6 +150,7 @@ bool Vantrel::ReadStatus(OwedStatus update, bool draw) {
     display_.ShowMemory(half, channel, *known);
   }
 
+  statusPutOffSinceMs_.reset();
   display_.ChooseLayout(model_);
   linkLive_ = true;
   PublishModel();
