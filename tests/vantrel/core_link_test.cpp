@@ -274,5 +274,40 @@ TEST(LinkWaitTest, InputThatCameBeforeTheWaitEndsItAtOnce) {
   EXPECT_EQ(platform.clock.NowMs(), start + 1000) << "nothing new";
 }
 
+// A query's answer is waited for later, or given way to a key; a command
+// sent meanwhile overtakes it, and an exchange started meanwhile never takes
+// the older answer for its own.
+TEST(LinkQueryTest, AnOutstandingAnswerIsNeverTakenForALaterOne) {
+  common::testing::VirtualPlatform platform;
+  auto transceiver = sim::MakeSimulatedLink(sim::Model::kTs440, sim::LinkOptions{});
+  platform.serial.SetPeer(transceiver.get());
+  common::TrapKeyboard keyboard(platform.keys, platform.screen);
+  Link link(platform.platform, keyboard);
+  link.Open("");
+  platform.clock.Grant(10'000);
+  const std::string vfoA = VfoAnswer('A', 14195000);
+  const std::string vfoB = VfoAnswer('B', 7050000);
+  ASSERT_EQ(link.Exchange("fa;", vfoA.size()), vfoA);
+
+  link.Query("fa;", vfoA.size());
+  platform.keys.Type("x");
+  const auto keyWaiting = [&] { return keyboard.KeyWaiting(); };
+  EXPECT_EQ(link.AwaitAnswer(keyWaiting).kind, Link::QueryOutcome::kGaveWay);
+  EXPECT_TRUE(link.QueryOutstanding());
+  EXPECT_EQ(keyboard.ReadKey(), "x");
+  const Link::QueryOutcome answered = link.AwaitAnswer(keyWaiting);
+  EXPECT_EQ(answered.kind, Link::QueryOutcome::kAnswered);
+  EXPECT_EQ(answered.answer, vfoA);
+
+  link.Query("fa;", vfoA.size());
+  link.SendPlain("ru;");
+  EXPECT_EQ(link.AwaitAnswer({}).kind, Link::QueryOutcome::kOvertaken);
+
+  link.Query("fa;", vfoA.size());
+  EXPECT_EQ(link.Exchange("fb;", vfoB.size()), vfoB);
+  EXPECT_FALSE(link.QueryOutstanding());
+  EXPECT_EQ(platform.serial.WrittenText(), "fa;fa;fa;ru;fa;fb;");
+}
+
 }  // namespace
 }  // namespace vantrel::testing
