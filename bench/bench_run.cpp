@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/harness.h"
@@ -1066,11 +1068,43 @@ void KeyFlood() {
     ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_idle", Ts940VfoShown(*p, serial, n, missed));
     Result("keyflood.ts940ctl.shown_idle.missed", missed);
-    SetFlood flood(kClients, port, "F currVFO 14195000", "F currVFO 14196000");
+    // One of the clients is this tool's own, sending the same sets on a
+    // socket and timing each answer (the server answers a set not carried
+    // out in 3 s with "RPRT -5").
+    SetFlood flood(kClients - 1, port, "F currVFO 14195000", "F currVFO 14196000");
+    std::atomic<bool> stop{false};
+    std::vector<double> answers;
+    int notOk = 0;
+    std::thread timed([&] {
+      e2e::LoopbackClient client(port);
+      for (int i = 0; client.connected() && !stop; ++i) {
+        const std::int64_t t0 = bench::NowUs();
+        if (!client.Send(i % 2 == 0 ? "F currVFO 14195000\n" : "F currVFO 14196000\n")) break;
+        std::string answer;
+        while (answer.find('\n') == std::string::npos) {
+          const std::string got = client.Read(1, 5000);
+          if (got.empty()) break;
+          answer += got;
+        }
+        if (answer.find('\n') == std::string::npos) break;
+        answers.push_back(static_cast<double>(bench::NowUs() - t0) / 1000.0);
+        if (answer != "RPRT 0\n") ++notOk;
+      }
+    });
     RunFor(*p, &serial, 3000);
     ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_flood", Ts940VfoShown(*p, serial, n, missed));
     Result("keyflood.ts940ctl.shown_flood.missed", missed);
+    stop = true;
+    RunUntil(*p, &serial, [&] { return false; }, 500);  // its last set answered
+    timed.join();
+    Note("ts940ctl.set_answer under the flood: %zu sets, median %.1f ms, p99 %.1f ms, max %.1f ms, %d not RPRT 0",
+         answers.size(), Percentile(answers, 50), Percentile(answers, 99), Percentile(answers, 100), notOk);
+    Result("keyflood.ts940ctl.set_answer.count", static_cast<double>(answers.size()));
+    Result("keyflood.ts940ctl.set_answer.median_ms", Percentile(answers, 50));
+    Result("keyflood.ts940ctl.set_answer.p99_ms", Percentile(answers, 99));
+    Result("keyflood.ts940ctl.set_answer.max_ms", Percentile(answers, 100));
+    Result("keyflood.ts940ctl.set_answer.not_ok", notOk);
   }
 }
 // What --trace costs the link: key to wire and the server's "f", each

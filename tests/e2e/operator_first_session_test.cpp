@@ -79,6 +79,67 @@ TEST_F(OperatorFirstSession, Ts940ctlActsOnEveryKeyWhileClientsSendSets) {
   EXPECT_TRUE(term().WaitExit(5000)) << term().Screen();
 }
 
+// The order of ts940ctl's lines on the link while 8 clients send frequency
+// sets: the sets waiting at an idle point go out as one line (the newest),
+// never two without a poll between them; and after a key's line come at
+// least two polls (the one under way, and the one asked after the key whose
+// reply shows what the key did) before any set.
+TEST_F(OperatorFirstSession, Ts940ctlPollsForAKeyBeforeMoreSetsAndSendsTheNewestFrequencyOnly) {
+  Start("ts940ctl");
+  Flood(8, "F currVFO 14195000", "F currVFO 14196000");
+  const std::size_t from = session_->radio().Received().size();
+  ASSERT_TRUE(ReceivedAfter(from, "FA00014196000;\r", 10000)) << session_->radio().Log();
+  // Twice: V to VFO B, and again as soon as the display shows it (the
+  // moment a whole reply has just been decoded and the sets held back since
+  // the first press are due), then the clients served again on VFO A.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::size_t pressed = 0;
+    for (const char* vfo : {"B", "A"}) {
+      pressed = session_->radio().Received().size();
+      term().Send("V");
+      // Row 4 names the VFO in use (row 19 the one the next press selects).
+      EXPECT_TRUE(term().WaitFor(
+          [&] { return term().Row(4).find(std::string("VFO-") + vfo) != std::string::npos; }, 5000))
+          << vfo << "\n" << term().Screen();
+    }
+    EXPECT_TRUE(ReceivedAfter(pressed, "FA000141", 5000)) << session_->radio().Log();
+  }
+  std::vector<std::string> lines;  // what radiosim received since the flood began
+  const std::string received = session_->radio().Received().substr(from);
+  for (std::size_t at = 0, end; (end = received.find('\r', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(received.substr(at, end - at));
+  }
+  auto isSet = [](const std::string& l) { return l.rfind("FA", 0) == 0 || l.rfind("FB", 0) == 0; };
+  const std::string poll = "LK;HD;MS;IF;";
+  int sets = 0, keys = 0;
+  int pollsSinceSet = 1, pollsSinceKey = 2;
+  std::vector<std::size_t> setsTogether, setsBeforeKeyPoll;  // line numbers
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l == poll) {
+      ++pollsSinceSet;
+      ++pollsSinceKey;
+    } else if (isSet(l)) {
+      ++sets;
+      if (pollsSinceSet < 1) setsTogether.push_back(i);
+      if (pollsSinceKey < 2) setsBeforeKeyPoll.push_back(i);
+      pollsSinceSet = 0;
+    } else if (l.rfind("FN", 0) == 0) {
+      ++keys;
+      pollsSinceKey = 0;
+    }
+  }
+  EXPECT_TRUE(setsTogether.empty()) << setsTogether.size() << " sets right after another set, the first at line "
+                                    << setsTogether.front() << " of\n" << received;
+  EXPECT_TRUE(setsBeforeKeyPoll.empty()) << setsBeforeKeyPoll.size() << " sets before a key's poll, the first at line "
+                                         << setsBeforeKeyPoll.front() << " of\n" << received;
+  EXPECT_EQ(keys, 4);
+  EXPECT_GE(sets, 4);
+  term().Send("Q");
+  EXPECT_TRUE(term().WaitExit(5000)) << term().Screen();
+}
+
 TEST_F(OperatorFirstSession, VantrelActsOnEveryKeyWhileClientsSendSets) {
   Start("vantrel");
   Flood(8, "F currVFO 14195000", "F currVFO 14196000");

@@ -133,7 +133,7 @@ void Ts940Ctl::WaitForPollOrKey() {
     // Between the reply and the next poll the link is idle: the network
     // clients' set requests go out here (a new one ends the wait below),
     // once the status shows what the last command did.
-    if (link_.passesSinceCommand >= LinkState::kStatusCaughtUp) ServeRequests();
+    if (link_.SetsMayGo()) ServeRequests();
     if (link_.lastPollMs < 0) return;
     const std::int64_t due = link_.lastPollMs + (link_.replyCollected ? kMinPollGapMs : kReplyTimeoutMs);
     if (p_.clock.NowMs() >= due) return;

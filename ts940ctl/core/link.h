@@ -67,6 +67,11 @@ struct LinkState {
   // what the operator's key or the last sets did before more sets come.
   static constexpr int kStatusCaughtUp = 3;
   int passesSinceCommand = kStatusCaughtUp;
+  // Whether sets may go out now: the status is caught up and no command line
+  // has gone out since the last poll. A key's command closes this at once,
+  // before the next poll pass has counted it, so that the poll asked after
+  // the key comes before any more sets; one round of sets closes it too.
+  bool SetsMayGo() const { return passesSinceCommand >= kStatusCaughtUp && linesSent == pollLine; }
 };
 
 }  // namespace ts940ctl

@@ -3,7 +3,9 @@
 // points where no poll reply is under way.
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "common/crash_unkey.h"
 #include "hamlib_net/kenwood_names.h"
@@ -159,9 +161,23 @@ bool Ts940Ctl::LinkIdle() const {
   return link_.replyCollected && PollReplyAtEnd(link_.replyBuffer);
 }
 
+bool Ts940Ctl::RequestWaiting() const {
+  return server_ != nullptr && (takenAhead_ || server_->HasRequest());
+}
+
 std::int64_t Ts940Ctl::ServeDueMs() const {
-  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest()) return common::kNever;
+  if (!link_.portOpen || !RequestWaiting()) return common::kNever;
   return LinkIdle() ? p_.clock.NowMs() : link_.lastPollMs + kReplyTimeoutMs;
+}
+
+std::optional<kenwood::Vfo> Ts940Ctl::FrequencyTarget(const hamlib_net::SetRequest& request) const {
+  namespace net = hamlib_net;
+  if (model_.onMemory) return std::nullopt;
+  const kenwood::Vfo inUse = VfoInUse();
+  if (std::holds_alternative<net::SetFrequency>(request)) return inUse;
+  if (std::holds_alternative<net::SetSplitFrequency>(request)) return model_.split ? OtherVfo(inUse) : inUse;
+  if (const auto* r = std::get_if<net::SetVfoFrequency>(&request)) return ToKenwood(r->vfo);
+  return std::nullopt;
 }
 
 void Ts940Ctl::ShowServerNotices() {
@@ -177,25 +193,49 @@ void Ts940Ctl::ShowServerNotices() {
 
 void Ts940Ctl::ServeRequests() {
   ShowServerNotices();
-  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
+  if (!link_.portOpen || !RequestWaiting() || !LinkIdle()) return;
   for (;;) {
     // A key waiting goes first: the rest of the sets wait for the next
     // idle point.
     HoldKeys();
     if (!heldKeys_.Empty()) return;
-    std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest();
-    if (!r) return;
+    std::optional<TakenRequest> r = std::exchange(takenAhead_, std::nullopt);
+    if (!r) {
+      std::optional<hamlib_net::RigServer::Request> taken = server_->TakeRequest();
+      if (!taken) return;
+      r = TakenRequest{taken->id, std::move(taken->request)};
+    }
+    // Frequency sets for one VFO that wait one after the other leave only
+    // the newest on the line: each would replace the one before it at once,
+    // and at 4800 baud every line ahead of the next poll delays the status
+    // the operator waits for. The older ones are answered with its result.
+    // The first request of another kind waits, taken, for the next turn.
+    std::vector<std::uint64_t> replaced;
+    if (const std::optional<kenwood::Vfo> vfo = FrequencyTarget(r->request)) {
+      while (std::optional<hamlib_net::RigServer::Request> next = server_->TakeRequest()) {
+        if (FrequencyTarget(next->request) != vfo) {
+          takenAhead_ = TakenRequest{next->id, std::move(next->request)};
+          break;
+        }
+        replaced.push_back(r->id);
+        r = TakenRequest{next->id, std::move(next->request)};
+      }
+    }
     RigError result = RigError::kIo;
+    auto finish = [&] {
+      for (const std::uint64_t id : replaced) server_->Finish(id, result);
+      server_->Finish(r->id, result);
+    };
     try {
       result = CarryOut(r->request);
     } catch (...) {
-      server_->Finish(r->id, result);  // the link failed under it
+      finish();  // the link failed under it
       throw;
     }
     // Published first: Finish goes on with the client's next lines, and a
     // query among them is answered from the status the set left.
     PublishStatus();
-    server_->Finish(r->id, result);
+    finish();
   }
 }
 
@@ -210,6 +250,7 @@ void Ts940Ctl::ServeRequestsInKeyWait() {
 
 void Ts940Ctl::RefuseRequests() {
   if (server_ == nullptr) return;
+  if (takenAhead_) server_->Finish(std::exchange(takenAhead_, std::nullopt)->id, RigError::kIo);
   while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
     server_->Finish(r->id, RigError::kIo);
   }
