@@ -1029,6 +1029,57 @@ double CommandsPerSecond(const SerialSim& serial, std::size_t from, const std::s
   return seconds > 0 ? count / seconds : 0;
 }
 
+// One of the flooding clients is this tool's own: it sends the same sets
+// on a socket, each as soon as the last is answered, and times each answer
+// (the server answers a set not carried out in 3 s with "RPRT -5").
+class TimedSetClient {
+ public:
+  explicit TimedSetClient(int port) : thread_([this, port] { Run(port); }) {}
+  ~TimedSetClient() { Stop(); }
+  // Ends it once its last set is answered (the program served meanwhile)
+  // and gives its figures as PROGRAM.set_answer.
+  void Finish(ProgramPty& p, SerialSim& serial, const std::string& program) {
+    stop_ = true;
+    RunUntil(p, &serial, [&] { return false; }, 500);
+    Stop();
+    Note("%s.set_answer under the flood: %zu sets, median %.1f ms, p99 %.1f ms, max %.1f ms, %d not RPRT 0",
+         program.c_str(), answers_.size(), Percentile(answers_, 50), Percentile(answers_, 99),
+         Percentile(answers_, 100), notOk_);
+    const std::string key = "keyflood." + program + ".set_answer.";
+    Result(key + "count", static_cast<double>(answers_.size()));
+    Result(key + "median_ms", Percentile(answers_, 50));
+    Result(key + "p99_ms", Percentile(answers_, 99));
+    Result(key + "max_ms", Percentile(answers_, 100));
+    Result(key + "not_ok", notOk_);
+  }
+
+ private:
+  void Run(int port) {
+    e2e::LoopbackClient client(port);
+    for (int i = 0; client.connected() && !stop_; ++i) {
+      const std::int64_t t0 = bench::NowUs();
+      if (!client.Send(i % 2 == 0 ? "F currVFO 14195000\n" : "F currVFO 14196000\n")) break;
+      std::string answer;
+      while (answer.find('\n') == std::string::npos) {
+        const std::string got = client.Read(1, 5000);
+        if (got.empty()) break;
+        answer += got;
+      }
+      if (answer.find('\n') == std::string::npos) break;
+      answers_.push_back(static_cast<double>(bench::NowUs() - t0) / 1000.0);
+      if (answer != "RPRT 0\n") ++notOk_;
+    }
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::atomic<bool> stop_{false};
+  std::vector<double> answers_;
+  int notOk_ = 0;
+  std::thread thread_;  // last: it starts once the rest is built
+};
+
 // Key to wire with the network server on, first with no client, then while
 // eight clients send sets back to back: vantrel's offset step ("ru;") beside
 // frequency sets, ts940ctl's VFO key ("FN", and the status display showing
@@ -1051,12 +1102,14 @@ void KeyFlood() {
       return PressesAtRandom(*p, serial, n, bench::keys::kRight, "ru;", 400, bench::keys::kLeft, "rd;");
     };
     if (!getenv("BENCH_FLOOD_ONLY")) ReportKeyToWire("keyflood", "vantrel.idle", steps());
-    SetFlood flood(kClients, port, "F currVFO 14195000", "F currVFO 14196000");
+    SetFlood flood(kClients - 1, port, "F currVFO 14195000", "F currVFO 14196000");
+    TimedSetClient timed(port);
     RunFor(*p, &serial, 3000);  // the clients connected and sending
     serial.record = true;
     ReportKeyToWire("keyflood", "vantrel.flood", steps());
     // The clients are still served meanwhile: their sets on the line.
     Result("keyflood.vantrel.flood.sets_per_s", CommandsPerSecond(serial, 0, "FA0001419"));
+    timed.Finish(*p, serial, "vantrel");
   }
   if (Have("ts940ctl")) {
     ScratchDir dir("bench-ts940");
@@ -1068,43 +1121,13 @@ void KeyFlood() {
     ReportKeyToWire("keyflood", "ts940ctl.idle", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_idle", Ts940VfoShown(*p, serial, n, missed));
     Result("keyflood.ts940ctl.shown_idle.missed", missed);
-    // One of the clients is this tool's own, sending the same sets on a
-    // socket and timing each answer (the server answers a set not carried
-    // out in 3 s with "RPRT -5").
     SetFlood flood(kClients - 1, port, "F currVFO 14195000", "F currVFO 14196000");
-    std::atomic<bool> stop{false};
-    std::vector<double> answers;
-    int notOk = 0;
-    std::thread timed([&] {
-      e2e::LoopbackClient client(port);
-      for (int i = 0; client.connected() && !stop; ++i) {
-        const std::int64_t t0 = bench::NowUs();
-        if (!client.Send(i % 2 == 0 ? "F currVFO 14195000\n" : "F currVFO 14196000\n")) break;
-        std::string answer;
-        while (answer.find('\n') == std::string::npos) {
-          const std::string got = client.Read(1, 5000);
-          if (got.empty()) break;
-          answer += got;
-        }
-        if (answer.find('\n') == std::string::npos) break;
-        answers.push_back(static_cast<double>(bench::NowUs() - t0) / 1000.0);
-        if (answer != "RPRT 0\n") ++notOk;
-      }
-    });
+    TimedSetClient timed(port);
     RunFor(*p, &serial, 3000);
     ReportKeyToWire("keyflood", "ts940ctl.flood", PressesAtRandom(*p, serial, n, "V", "FN", 700));
     ReportKeyToWire("keyflood", "ts940ctl.shown_flood", Ts940VfoShown(*p, serial, n, missed));
     Result("keyflood.ts940ctl.shown_flood.missed", missed);
-    stop = true;
-    RunUntil(*p, &serial, [&] { return false; }, 500);  // its last set answered
-    timed.join();
-    Note("ts940ctl.set_answer under the flood: %zu sets, median %.1f ms, p99 %.1f ms, max %.1f ms, %d not RPRT 0",
-         answers.size(), Percentile(answers, 50), Percentile(answers, 99), Percentile(answers, 100), notOk);
-    Result("keyflood.ts940ctl.set_answer.count", static_cast<double>(answers.size()));
-    Result("keyflood.ts940ctl.set_answer.median_ms", Percentile(answers, 50));
-    Result("keyflood.ts940ctl.set_answer.p99_ms", Percentile(answers, 99));
-    Result("keyflood.ts940ctl.set_answer.max_ms", Percentile(answers, 100));
-    Result("keyflood.ts940ctl.set_answer.not_ok", notOk);
+    timed.Finish(*p, serial, "ts940ctl");
   }
 }
 // What --trace costs the link: key to wire and the server's "f", each
