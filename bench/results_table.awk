@@ -113,7 +113,7 @@ END {
   }
   if (has("keyflood.presses")) {
     print ""
-    print "## 8. Keys beside network clients (" v["keyflood.presses"] " presses with the server on, idle and while " v["keyflood.clients"] " rigctl clients send frequency sets back to back)"
+    print "## 8. Keys beside network clients (" v["keyflood.presses"] " presses with the server on, idle and while " v["keyflood.clients"] " clients send frequency sets back to back)"
     print ""
     print "| program | key, first command | clients | median | 99th percentile | max | goal (p99) | |"
     print "|---|---|---|---|---|---|---|---|"
@@ -137,8 +137,15 @@ END {
       print "| ts940ctl | V, its VFO shown | none | " num(idle ".median_ms", 0) " ms | " num(idle ".p99_ms", 0) " ms | " num(idle ".max_ms", 0) " ms | | |"
       print "| ts940ctl | V, its VFO shown | " v["keyflood.clients"] " | " num(flood ".median_ms", 0) " ms | " num(flood ".p99_ms", 0) " ms | " num(flood ".max_ms", 0) " ms (" num(flood ".missed", 0) " of " v["keyflood.presses"] " not shown in 5 s) | <= idle + one poll pass (130 ms) | " verdict(flood ".p99_ms", limit, 0) " |"
     }
+    # The clients are still served: the answers to the timed client's sets while the presses ran.
+    for (i = 1; i <= 2; ++i) {
+      p = programs[i]
+      k = "keyflood." p ".set_answer"
+      if (!has(k ".p99_ms")) continue
+      print "| " p " | a client's \"F\", its answer | " v["keyflood.clients"] " | " num(k ".median_ms", 0) " ms | " num(k ".p99_ms", 0) " ms | " num(k ".max_ms", 0) " ms (" num(k ".count", 0) " sets, " num(k ".not_ok", 0) " not RPRT 0) | < 3 s (the server's limit) | " verdict(k ".p99_ms", 3000, 1) " |"
+    }
     print ""
-    print "Each client is Debian's rigctl reading \"F currVFO 14195000\" and \"F currVFO 14196000\" in turn (the server is in Hamlib's VFO mode) from a pipe, so it sends the next set as soon as the last is answered. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
+    print "Each client is Debian's rigctl reading \"F currVFO 14195000\" and \"F currVFO 14196000\" in turn (the server is in Hamlib's VFO mode) from a pipe, so it sends the next set as soon as the last is answered; one of them is bench_run's own client, which sends the same sets on a socket in the same way and times each answer. The pause after each press varies by up to 300 ms, so that the presses fall at every point of the programs' work. A key is timed from its write to the first chunk on the simulated line that holds its command."
   }
   if (has("memcsv.save.ratio") || has("memcsv.load.ratio")) {
     print ""
