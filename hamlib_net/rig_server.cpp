@@ -78,6 +78,13 @@ std::optional<RigServer::Request> RigServer::TakeRequest() {
   return std::nullopt;
 }
 
+const SetRequest* RigServer::PeekRequest() const {
+  for (const Queued& q : queue_) {
+    if (!q.taken) return &q.request;
+  }
+  return nullptr;
+}
+
 bool RigServer::HasRequest() const {
   return std::any_of(queue_.begin(), queue_.end(), [](const Queued& q) { return !q.taken; });
 }

@@ -89,6 +89,10 @@ class RigServer : public common::WakeSource {
   };
   // The oldest set request not yet taken; the host answers it with Finish().
   std::optional<Request> TakeRequest();
+  // The one TakeRequest would take next, left waiting (so that it is still
+  // answered "RPRT -5" and dropped when its time runs out); none when no
+  // request waits.
+  const SetRequest* PeekRequest() const;
   void Finish(std::uint64_t id, RigError result);
   // Takes and finishes every waiting request, in the order they came, with
   // what `carryOut` reports (including requests that its work lets in).

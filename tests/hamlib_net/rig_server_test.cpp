@@ -165,6 +165,16 @@ TEST_F(RigServerTest, ASetTheHostDoesNotCarryOutInTimeIsAnsweredTimeOut) {
   EXPECT_EQ(Answer(c, 8), "RPRT -5\n");
   EXPECT_FALSE(server_->HasRequest());  // withdrawn: the host never sees it
 
+  // Looked at but left waiting: withdrawn all the same.
+  c.Send("F 14075000\n");
+  ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
+  const SetRequest* peeked = server_->PeekRequest();
+  ASSERT_NE(peeked, nullptr);
+  EXPECT_TRUE(std::holds_alternative<SetFrequency>(*peeked));
+  EXPECT_EQ(Answer(c, 8), "RPRT -5\n");
+  EXPECT_EQ(server_->PeekRequest(), nullptr);
+  EXPECT_FALSE(server_->TakeRequest().has_value());
+
   // Taken but finished late: one answer only, and a late keying still counts.
   c.Send("T 1\nf\n");
   ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));

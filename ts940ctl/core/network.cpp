@@ -3,7 +3,6 @@
 // points where no poll reply is under way.
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -161,12 +160,8 @@ bool Ts940Ctl::LinkIdle() const {
   return link_.replyCollected && PollReplyAtEnd(link_.replyBuffer);
 }
 
-bool Ts940Ctl::RequestWaiting() const {
-  return server_ != nullptr && (takenAhead_ || server_->HasRequest());
-}
-
 std::int64_t Ts940Ctl::ServeDueMs() const {
-  if (!link_.portOpen || !RequestWaiting()) return common::kNever;
+  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest()) return common::kNever;
   return LinkIdle() ? p_.clock.NowMs() : link_.lastPollMs + kReplyTimeoutMs;
 }
 
@@ -193,32 +188,25 @@ void Ts940Ctl::ShowServerNotices() {
 
 void Ts940Ctl::ServeRequests() {
   ShowServerNotices();
-  if (!link_.portOpen || !RequestWaiting() || !LinkIdle()) return;
+  if (server_ == nullptr || !link_.portOpen || !server_->HasRequest() || !LinkIdle()) return;
   for (;;) {
     // A key waiting goes first: the rest of the sets wait for the next
     // idle point.
     HoldKeys();
     if (!heldKeys_.Empty()) return;
-    std::optional<TakenRequest> r = std::exchange(takenAhead_, std::nullopt);
-    if (!r) {
-      std::optional<hamlib_net::RigServer::Request> taken = server_->TakeRequest();
-      if (!taken) return;
-      r = TakenRequest{taken->id, std::move(taken->request)};
-    }
+    std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest();
+    if (!r) return;
     // Frequency sets for one VFO that wait one after the other leave only
     // the newest on the line: each would replace the one before it at once,
     // and at 4800 baud every line ahead of the next poll delays the status
-    // the operator waits for. The older ones are answered with its result.
-    // The first request of another kind waits, taken, for the next turn.
+    // the operator waits for. The older ones are answered with its result
+    // (a set fails only on the transceiver's state, never on its value).
     std::vector<std::uint64_t> replaced;
     if (const std::optional<kenwood::Vfo> vfo = FrequencyTarget(r->request)) {
-      while (std::optional<hamlib_net::RigServer::Request> next = server_->TakeRequest()) {
-        if (FrequencyTarget(next->request) != vfo) {
-          takenAhead_ = TakenRequest{next->id, std::move(next->request)};
-          break;
-        }
+      for (const hamlib_net::SetRequest* next = server_->PeekRequest(); next && FrequencyTarget(*next) == vfo;
+           next = server_->PeekRequest()) {
         replaced.push_back(r->id);
-        r = TakenRequest{next->id, std::move(next->request)};
+        r = server_->TakeRequest();
       }
     }
     RigError result = RigError::kIo;
@@ -250,7 +238,6 @@ void Ts940Ctl::ServeRequestsInKeyWait() {
 
 void Ts940Ctl::RefuseRequests() {
   if (server_ == nullptr) return;
-  if (takenAhead_) server_->Finish(std::exchange(takenAhead_, std::nullopt)->id, RigError::kIo);
   while (std::optional<hamlib_net::RigServer::Request> r = server_->TakeRequest()) {
     server_->Finish(r->id, RigError::kIo);
   }

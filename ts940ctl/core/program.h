@@ -201,7 +201,6 @@ class Ts940Ctl {
   void PublishStatus();      // the model to the server, when there is one
   bool LinkIdle() const;     // no poll reply is under way
   void ServeRequests();      // carries out waiting set requests when the link is idle
-  bool RequestWaiting() const;      // a set request is waiting to be carried out
   std::int64_t ServeDueMs() const;  // when a waiting request can be carried out, or never
   // The VFO a frequency set request would change now, or none for any other
   // request (and on a memory, where each is refused on its own).
@@ -250,13 +249,6 @@ class Ts940Ctl {
   HeldKeys heldKeys_;
   common::LockKeyboard keyboard_;
   hamlib_net::RigServer* server_ = nullptr;
-  // A request ServeRequests took from the server while looking for more
-  // frequency sets to coalesce, carried out first at the next turn.
-  struct TakenRequest {
-    std::uint64_t id;
-    hamlib_net::SetRequest request;
-  };
-  std::optional<TakenRequest> takenAhead_;
   bool promptOpen_ = false;       // requests are carried out in an operation's key wait
   bool unkeyedForExit_ = false;   // QUIT has sent the unkey a client owed
   std::optional<int> exitCode_;  // set when the program is to end
