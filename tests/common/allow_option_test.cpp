@@ -8,6 +8,7 @@
 #include "common/app.h"
 #include "common/peer_address.h"
 #include "common/tcp_listener.h"
+#include "tests/common/parse_args.h"
 
 namespace common {
 namespace {
@@ -73,16 +74,10 @@ TEST(AllowedNetworks, MalformedNetworksSayWhy) {
 
 std::optional<int> Parse(std::vector<std::string> args, AppOptions& out, std::string& err) {
   const AppInfo info{"vantrel", "Operates a Kenwood TS-440S.", "/dev/ttyS0", false, true};
-  args.insert(args.begin(), info.name);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  auto code = ParseCommandLine(static_cast<int>(args.size()), argv.data(), info, out);
-  ::testing::internal::GetCapturedStdout();
-  err = ::testing::internal::GetCapturedStderr();
-  return code;
+  testing::ParsedArgs p = testing::ParseArgs(info, std::move(args));
+  out = std::move(p.options);
+  err = std::move(p.err);
+  return p.code;
 }
 
 TEST(AllowOption, RepeatableAndCheckedOnTheCommandLine) {

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/common/parse_args.h"
+
 namespace common {
 namespace {
 
@@ -21,25 +23,8 @@ const AppInfo kInfo{"ts940ctl", "Operates a Kenwood TS-940S.", "/dev/ttyS0", tru
 const AppInfo kNoHandshakeInfo{"vantrel", "Operates a Kenwood TS-440S.",
                                "port 1 = /dev/ttyS0, port 2 = /dev/ttyS1", false};
 
-struct Parse {
-  std::optional<int> code;
-  AppOptions options;
-  std::string out, err;
-};
-
-Parse ParseArgs(const AppInfo& info, std::vector<std::string> args) {
-  args.insert(args.begin(), info.name);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Parse p;
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  p.code = ParseCommandLine(static_cast<int>(args.size()), argv.data(), info, p.options);
-  p.out = ::testing::internal::GetCapturedStdout();
-  p.err = ::testing::internal::GetCapturedStderr();
-  return p;
-}
+using testing::ParseArgs;
+using Parse = testing::ParsedArgs;
 
 TEST(CommandLineTest, OptionsToRun) {
   Parse p = ParseArgs(kInfo, {"--device", "/dev/ttyUSB0", "--no-handshake"});

@@ -14,6 +14,7 @@
 
 #include "common/app.h"
 #include "common/config_file.h"
+#include "tests/common/parse_args.h"
 #include "tests/common/temp_dir.h"
 
 namespace common {
@@ -53,24 +54,8 @@ class ConfigTest : public ::testing::Test {
     ::chmod(path.c_str(), mode);
   }
 
-  struct Result {
-    std::optional<int> code;
-    AppOptions options;
-    std::string err;
-  };
-  Result Run(std::vector<std::string> args) {
-    args.insert(args.begin(), info_.name);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Result r;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    r.code = ParseCommandLine(static_cast<int>(args.size()), argv.data(), info_, r.options);
-    ::testing::internal::GetCapturedStdout();
-    r.err = ::testing::internal::GetCapturedStderr();
-    return r;
-  }
+  using Result = testing::ParsedArgs;
+  Result Run(std::vector<std::string> args) { return testing::ParseArgs(info_, std::move(args)); }
 
   testing::TempDir dir_;
   std::string home_;
