@@ -16,6 +16,7 @@
 #include "common/clock.h"
 #include "hamlib_net/rig_server.h"
 #include "tests/e2e/support/loopback_client.h"
+#include "tests/hamlib_net/serving_fixture.h"
 
 namespace hamlib_net {
 namespace {
@@ -78,23 +79,8 @@ class NetworkClient {
   bool connected_ = false;
 };
 
-class RigServerGuardTest : public ::testing::Test {
+class RigServerGuardTest : public testing::ServingFixture {
  protected:
-  void Start(RigServerOptions options, const std::string& host = "127.0.0.1") {
-    std::string error;
-    auto listener = common::TcpListener::Open({host, 0}, error);
-    ASSERT_TRUE(listener.has_value()) << error;
-    port_ = listener->address().port;
-    server_ = std::make_unique<RigServer>(clock_, std::move(*listener), Ts440sCaps(), options);
-    RadioSnapshot r;
-    r.statusKnown = true;
-    r.vfoA = {14'195'000, Mode::kUsb};
-    server_->Publish(r);
-  }
-  void Serve(int ms) {
-    const std::int64_t until = clock_.NowMs() + ms;
-    while (clock_.NowMs() < until) clock_.WaitUntil(until);
-  }
   // Serves until the client has its answer or was closed (3 s at most).
   std::string Served(NetworkClient& client, bool& closed) {
     std::string got;
@@ -113,10 +99,6 @@ class RigServerGuardTest : public ::testing::Test {
     }
     return got;
   }
-
-  common::SystemClock clock_;
-  std::unique_ptr<RigServer> server_;
-  int port_ = 0;
 };
 
 TEST_F(RigServerGuardTest, AHostOutsideTheAllowedNetworksIsClosedOnAccept) {

@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "hamlib_net/rig_server.h"
 #include "tests/common/temp_dir.h"
+#include "tests/hamlib_net/serving_fixture.h"
 #include "tests/e2e/support/loopback_client.h"
 
 namespace hamlib_net {
@@ -18,24 +19,8 @@ namespace {
 
 using e2e::LoopbackClient;
 
-class RigServerTest : public ::testing::Test {
+class RigServerTest : public testing::ServingFixture {
  protected:
-  void Start(RigServerOptions options = {}) {
-    std::string error;
-    auto listener = common::TcpListener::Open({"127.0.0.1", 0}, error);
-    ASSERT_TRUE(listener.has_value()) << error;
-    port_ = listener->address().port;
-    server_ = std::make_unique<RigServer>(clock_, std::move(*listener), Ts440sCaps(), options);
-    RadioSnapshot r;
-    r.statusKnown = true;
-    r.vfoA = {14'195'000, Mode::kUsb};
-    server_->Publish(r);
-  }
-  // Lets the server work for ms (as the program's waits would).
-  void Serve(int ms) {
-    const std::int64_t until = clock_.NowMs() + ms;
-    while (clock_.NowMs() < until) clock_.WaitUntil(until);
-  }
   // Serves until `client` has received `expected` bytes (or 3 s passed).
   std::string Answer(LoopbackClient& client, std::size_t expected) {
     std::string got;
@@ -49,6 +34,12 @@ class RigServerTest : public ::testing::Test {
     for (int i = 0; i < 300 && !condition(); ++i) Serve(10);
     return condition();
   }
+  // The program's model shows the transmitter on or off.
+  void ShowTransmitting(bool on) {
+    RadioSnapshot r = server_->radio();
+    r.transmitting = on;
+    server_->Publish(r);
+  }
   std::vector<std::string> CarryOut(RigError result = RigError::kOk) {
     std::vector<std::string> done;
     server_->CarryOutRequests([&](const SetRequest& r) {
@@ -57,10 +48,6 @@ class RigServerTest : public ::testing::Test {
     });
     return done;
   }
-
-  common::SystemClock clock_;
-  std::unique_ptr<RigServer> server_;
-  int port_ = 0;
 };
 
 TEST_F(RigServerTest, QueriesAreServedWithoutEndingTheProgramsWait) {
@@ -243,16 +230,11 @@ TEST_F(RigServerTest, AKeyingWithoutANewT1EndsAtTheTimeOut) {
   RigServerOptions options;
   options.txTimeoutMs = 300;
   Start(options);
-  auto keyedRadio = [&](bool on) {
-    RadioSnapshot r = server_->radio();
-    r.transmitting = on;
-    server_->Publish(r);
-  };
   LoopbackClient keyer(port_);
   keyer.Send("T 1\n");
   ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
   EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
-  keyedRadio(true);
+  ShowTransmitting(true);
   EXPECT_EQ(Answer(keyer, 7), "RPRT 0\n");
   // A new "T 1" before the time-out starts it again.
   Serve(200);
@@ -270,7 +252,7 @@ TEST_F(RigServerTest, AKeyingWithoutANewT1EndsAtTheTimeOut) {
   keyer.Send("t\n");
   EXPECT_EQ(Answer(keyer, 2), "0\n");
   EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 0"});
-  keyedRadio(false);
+  ShowTransmitting(false);
   EXPECT_FALSE(server_->KeyedByClient());
 }
 
@@ -296,22 +278,17 @@ TEST_F(RigServerTest, NoTimeOutWhenOffOrOnceTheTransmitterWasUnkeyedElsewhere) {
 
 TEST_F(RigServerTest, AClientsKeyingUnkeyedAtTheKeyboardIsNoLongerTheClients) {
   Start();
-  auto shown = [&](bool on) {
-    RadioSnapshot r = server_->radio();
-    r.transmitting = on;
-    server_->Publish(r);
-  };
   {
     LoopbackClient keyer(port_);
     keyer.Send("T 1\n");
     ASSERT_TRUE(ServeUntil([&] { return server_->HasRequest(); }));
     EXPECT_EQ(CarryOut(), std::vector<std::string>{"T 1"});
     EXPECT_EQ(Answer(keyer, 7), "RPRT 0\n");
-    shown(true);
+    ShowTransmitting(true);
     // The operator unkeys at once, then keys at the keyboard.
-    shown(false);
+    ShowTransmitting(false);
     EXPECT_FALSE(server_->KeyedByClient());
-    shown(true);
+    ShowTransmitting(true);
   }
   // The client's end does not unkey the operator's transmission.
   ASSERT_TRUE(ServeUntil([&] { return server_->ClientCount() == 0; }));
