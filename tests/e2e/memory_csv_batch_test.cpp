@@ -14,17 +14,6 @@
 namespace e2e {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -44,7 +33,7 @@ TEST(MemoryCsvBatchTest, Ts940SaveLoadAndSaveAgain) {
   RunResult save = RunProgram({ts940ctl, "--device", sim.device(), "--save-memory", dir.File("a.csv")}, 20000);
   ASSERT_EQ(save.status, 0) << save.output;
   EXPECT_NE(save.output.find("Reading channel 17 of 40\n"), std::string::npos) << save.output;
-  EXPECT_EQ(ReadFile(dir.File("a.csv")),
+  EXPECT_EQ(ReadBytes(dir.File("a.csv")),
             std::string(kHeader) +
                 "0,,14.350000,,0.000000,,88.5,88.5,023,NN,USB,5.00,,bank 1 channel 0,,,\n"
                 "1,,7.050000,,0.000000,,88.5,88.5,023,NN,CW,5.00,,bank 1 channel 1,,,\n"
@@ -53,7 +42,7 @@ TEST(MemoryCsvBatchTest, Ts940SaveLoadAndSaveAgain) {
                 "9,,14.000000,,0.000000,,88.5,88.5,023,NN,USB,5.00,,bank 1 channel 9,,,\n");
 
   // As a spreadsheet saves it: CR LF, a byte-order mark, columns of its own.
-  WriteFile(dir.File("edit.csv"),
+  WriteBytes(dir.File("edit.csv"),
             "\xEF\xBB\xBF" "Frequency,Location,Mode,Notes\r\n14.08,1,RTTY,\"digital, 20 m\"\r\n"
             "29.6,39,FM,\r\n0.15,20,AM,\r\n");
   RunResult load = RunProgram({ts940ctl, "--device", sim.device(), "--load-memory", dir.File("edit.csv")}, 20000);
@@ -72,7 +61,7 @@ TEST(MemoryCsvBatchTest, Ts940SaveLoadAndSaveAgain) {
   EXPECT_NE(save.output.find("\n39,,29.600000,,0.000000,,88.5,88.5,023,NN,FM,"), std::string::npos);
 
   // A file with one bad row is refused whole: nothing reaches the set.
-  WriteFile(dir.File("bad.csv"), std::string(kHeader) + "5,,7.1,,,,,,,,CW,,,,,,\n6,,7.1,split,7.2,,,,,,CW,,,,,,\n");
+  WriteBytes(dir.File("bad.csv"), std::string(kHeader) + "5,,7.1,,,,,,,,CW,,,,,,\n6,,7.1,split,7.2,,,,,,CW,,,,,,\n");
   const std::size_t writes = Count(sim.Received(), "MW");
   load = RunProgram({ts940ctl, "--device", sim.device(), "--load-memory", dir.File("bad.csv")}, 20000);
   EXPECT_EQ(load.status, 1);
@@ -88,7 +77,7 @@ TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
   RadioSim sim;
   ASSERT_TRUE(sim.Start("ts940", {"--pace"})) << sim.error();
   TempDir dir;
-  WriteFile(dir.File("old.csv"), "the backup of last week\n");
+  WriteBytes(dir.File("old.csv"), "the backup of last week\n");
   BackgroundProcess save;
   save.Start({BinPath("ts940ctl"), "--device", sim.device(), "--save-memory", dir.File("old.csv")});
   ASSERT_TRUE(sim.WaitForReceived([](const std::string& r) { return Count(r, "MR0") >= 10; }, 10000));
@@ -98,7 +87,7 @@ TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
   EXPECT_EQ(status, 1) << save.Output();
   EXPECT_NE(save.Output().find(": the transceiver does not answer (channel "), std::string::npos) << save.Output();
   EXPECT_NE(save.Output().find(dir.File("old.csv") + " is left as it was\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("old.csv")), "the backup of last week\n");
+  EXPECT_EQ(ReadBytes(dir.File("old.csv")), "the backup of last week\n");
   // No temporary file is left beside it.
   EXPECT_EQ(RunProgram({"/bin/ls", dir.path()}, 5000).output, "old.csv\n");
 
@@ -107,7 +96,7 @@ TEST(MemoryCsvBatchTest, Ts940GoingSilentLeavesTheFileAsItWas) {
   // far it came.
   std::string forty = "Location,Frequency,Mode\n";
   for (int i = 0; i < 40; ++i) forty += std::to_string(i) + ",7.0" + std::to_string(i % 10) + ",CW\n";
-  WriteFile(dir.File("forty.csv"), forty);
+  WriteBytes(dir.File("forty.csv"), forty);
   const std::size_t writes = Count(sim.Received(), "MW");
   BackgroundProcess load;
   load.Start({BinPath("ts940ctl"), "--device", sim.device(), "--load-memory", dir.File("forty.csv")});
@@ -138,7 +127,7 @@ TEST(MemoryCsvBatchTest, Ts940SavesThroughSer2net) {
   RunResult save = RunProgram(
       {BinPath("ts940ctl"), "--device", server.Url(), "--no-handshake", "--save-memory", dir.File("a.csv")}, 20000);
   ASSERT_EQ(save.status, 0) << save.output;
-  EXPECT_NE(ReadFile(dir.File("a.csv")).find("\n9,,14.000000,,0.000000,"), std::string::npos);
+  EXPECT_NE(ReadBytes(dir.File("a.csv")).find("\n9,,14.000000,,0.000000,"), std::string::npos);
 }
 
 TEST(MemoryCsvBatchTest, Ts940DrawsABarOnATerminal) {
@@ -158,13 +147,13 @@ TEST(MemoryCsvBatchTest, Ts940DrawsABarOnATerminal) {
 TEST(MemoryCsvBatchTest, VantrelCommandLine) {
   TempDir dir;
   const std::string vantrel = BinPath("vantrel");
-  WriteFile(dir.File("in.csv"), "Location,Frequency,Mode,Duplex,Offset,Comment\n95,21.08,RTTY,split,21.08,TX mode CW\n");
+  WriteBytes(dir.File("in.csv"), "Location,Frequency,Mode,Duplex,Offset,Comment\n95,21.08,RTTY,split,21.08,TX mode CW\n");
   RunResult r = RunProgram({vantrel, "--import-memory", dir.File("in.csv"), dir.File("A.MRY")}, 10000);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(ReadFile(dir.File("A.MRY")).substr(100 * 17, 34), "95r 21.080.00 FSK95t 21.080.00 CW ");
+  EXPECT_EQ(ReadBytes(dir.File("A.MRY")).substr(100 * 17, 34), "95r 21.080.00 FSK95t 21.080.00 CW ");
   r = RunProgram({vantrel, "--export-memory", dir.File("A.MRY"), dir.File("out.csv")}, 10000);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(ReadFile(dir.File("out.csv")),
+  EXPECT_EQ(ReadBytes(dir.File("out.csv")),
             std::string(kHeader) + "95,,21.080000,split,21.080000,,88.5,88.5,023,NN,RTTY,5.00,,TX mode CW,,,\n");
   r = RunProgram({vantrel, "--import-memory", dir.File("out.csv"), dir.File("A.MRY")}, 10000);
   EXPECT_EQ(r.status, 1);

@@ -18,11 +18,6 @@
 namespace e2e {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 struct Program {
   const char* name;
   const char* model;

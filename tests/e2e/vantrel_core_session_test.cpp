@@ -13,13 +13,6 @@
 namespace e2e {
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The receive frequency of row 3 ("14.195.00" or " 7.050.00"), "" when none.
 std::string ReceiveFrequency(PtyTerminal& term) {
   static const std::regex frequency("([ 0-9][0-9]\\.[0-9]{3}\\.[0-9]{2}) [A-Z ]{3}");

@@ -35,11 +35,6 @@ class DeadDevice {
   std::string path_;
 };
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 TEST(VantrelFailureSession, EscAtTheErrorBoxOfADeadLinkEndsTheProgram) {
   DeadDevice device;
   ASSERT_FALSE(device.path().empty());

@@ -15,11 +15,6 @@
 namespace e2e {
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The program has drawn its first screen (the prompt or the title).
 bool ShowsItsScreen(PtyTerminal& term) {
   return term.ScreenContains("INSTALLATION") || term.ScreenContains("THE 440 VANTREL");

@@ -11,11 +11,6 @@
 namespace e2e {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 // A memory file of 110 cleared entries.
 std::string ClearedMemoryFile() {
   std::string bytes;

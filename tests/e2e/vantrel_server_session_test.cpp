@@ -22,11 +22,6 @@
 namespace e2e {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 class VantrelServerSession : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,11 +10,6 @@
 namespace e2e {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 TEST(VantrelStaleTemporaries, TheNextStartRemovesTheTemporaryOfAKilledSave) {

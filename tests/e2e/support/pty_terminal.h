@@ -35,6 +35,11 @@ class TempDir {
   std::string path_;
 };
 
+// A whole file written (created or truncated) and read as bytes; a file
+// that cannot be read reads as "".
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
 struct RunResult {
   bool timedOut = false;
   int status = -1;     // exit code, or 128 + signal number
