@@ -339,6 +339,8 @@ class Vantrel {
   // blank again afterwards.
   void ShowBoxMessage(const std::string& text);
   bool AskInBox(const std::string& question);
+  // Both: `text` shown so, and the first key `accepts` takes.
+  std::string KeyInBox(const std::string& text, bool (*accepts)(const std::string& key));
 
   common::Platform& p_;
   Options options_;

@@ -57,18 +57,8 @@ std::vector<std::string> WrapToBox(const std::string& text) {
 
 }  // namespace
 
-void Vantrel::ShowBoxMessage(const std::string& text) {
+std::string Vantrel::KeyInBox(const std::string& text, bool (*accepts)(const std::string& key)) {
   const std::vector<std::string> lines = WrapToBox(text);
-  const int row = lastFieldRow_ + 1;
-  p_.screen.Beep();
-  p_.screen.Beep();
-  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, Padded(lines[i], kBoxText));
-  WaitForKey();
-  for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, std::string(kBoxText, ' '));
-}
-
-bool Vantrel::AskInBox(const std::string& question) {
-  const std::vector<std::string> lines = WrapToBox(question);
   const int row = lastFieldRow_ + 1;
   p_.screen.Beep();
   p_.screen.Beep();
@@ -76,8 +66,19 @@ bool Vantrel::AskInBox(const std::string& question) {
   std::string key;
   do {
     key = WaitForKey();
-  } while (key != "y" && key != "Y" && key != "n" && key != "N" && key != std::string(1, common::key::kEscape));
+  } while (!accepts(key));
   for (std::size_t i = 0; i < lines.size(); ++i) p_.screen.PrintAt(row + static_cast<int>(i), 2, std::string(kBoxText, ' '));
+  return key;
+}
+
+void Vantrel::ShowBoxMessage(const std::string& text) {
+  KeyInBox(text, [](const std::string&) { return true; });
+}
+
+bool Vantrel::AskInBox(const std::string& question) {
+  const std::string key = KeyInBox(question, [](const std::string& k) {
+    return k == "y" || k == "Y" || k == "n" || k == "N" || k == std::string(1, common::key::kEscape);
+  });
   return key == "y" || key == "Y";
 }
 
