@@ -1016,16 +1016,16 @@ std::vector<double> Ts940VfoShown(ProgramPty& p, SerialSim& serial, int n, int& 
 }
 
 // How often `command` went from the program to the line in the traffic
-// recorded since chunk `from`, per second of that traffic.
-double CommandsPerSecond(const SerialSim& serial, std::size_t from, const std::string& command) {
+// recorded, per second of that traffic.
+double CommandsPerSecond(const SerialSim& serial, const std::string& command) {
   const auto& t = serial.traffic;
-  if (from >= t.size()) return 0;
+  if (t.empty()) return 0;
   int count = 0;
-  for (std::size_t i = from; i < t.size(); ++i) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
     if (!t[i].fromProgram) continue;
     for (auto at = t[i].bytes.find(command); at != std::string::npos; at = t[i].bytes.find(command, at + 1)) ++count;
   }
-  const double seconds = static_cast<double>(t.back().us - t[from].us) / 1e6;
+  const double seconds = static_cast<double>(t.back().us - t.front().us) / 1e6;
   return seconds > 0 ? count / seconds : 0;
 }
 
@@ -1108,7 +1108,7 @@ void KeyFlood() {
     serial.record = true;
     ReportKeyToWire("keyflood", "vantrel.flood", steps());
     // The clients are still served meanwhile: their sets on the line.
-    Result("keyflood.vantrel.flood.sets_per_s", CommandsPerSecond(serial, 0, "FA0001419"));
+    Result("keyflood.vantrel.flood.sets_per_s", CommandsPerSecond(serial, "FA0001419"));
     timed.Finish(*p, serial, "vantrel");
   }
   if (Have("ts940ctl")) {
